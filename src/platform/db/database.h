@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace db_detail { class Engine; }
+
+// One register file reached through the engine. Opened at the first statement that
+// needs it (so a missing or foreign file fails that statement, not construction) and
+// again after a failed opening. The engine stays behind this class: program code never
+// sees it, so a server engine can take its place.
+class TDatabase {
+public:
+    // Called once a connection is made; `created` tells that the file did not exist and
+    // was made empty. Throwing from it refuses the connection (nothing is kept open).
+    using ConnectHook = std::function<void(TDatabase &db, bool created)>;
+
+    // A relative path is resolved against the working directory at connect time.
+    explicit TDatabase(QString path, ConnectHook onConnect = {});
+    ~TDatabase();
+
+    const QString &Path() const { return path_; }
+    void Connect();  // throws EDatabaseError
+    void Disconnect();
+    bool Connected() const;
+
+    // Runs a statement with no parameters and no result (schema set-up).
+    void ExecDirect(const QString &sql);
+    // Whether the database holds a table of this name.
+    bool HasTable(const QString &name);
+
+    db_detail::Engine &Engine();  // connects first
+
+private:
+    QString path_;
+    ConnectHook onConnect_;
+    std::unique_ptr<db_detail::Engine> engine_;
+};
+
+// The database a query uses when none is set on it: the register beside the program.
+TDatabase *DefaultDatabase();
+void SetDefaultDatabase(std::shared_ptr<TDatabase> database);
