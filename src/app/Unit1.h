@@ -1,0 +1,105 @@
+#pragma once
+
+#include "db/datasource.h"
+#include "db/query.h"
+#include "desktop/tray.h"
+#include "forms/controls.h"
+#include "forms/dbgrid.h"
+#include "forms/form.h"
+#include "forms/graphics.h"
+#include "forms/menus.h"
+
+#include <QString>
+#include <memory>
+
+// Which listing `ReloadListing` opens.
+enum class TListing { Ordered, Unordered };
+
+class TForm1 : public TForm {
+public:
+    // Components created from the form data (resources/Form1.ui), owned by the form.
+    TDBGrid *DBGrid1 = nullptr;
+    TQuery *Query1 = nullptr;
+    TDataSource *DataSource1 = nullptr;
+    TEdit *Edit1 = nullptr;
+    TEdit *Edit2 = nullptr;
+    TEdit *Edit3 = nullptr;
+    TEdit *Edit4 = nullptr;
+    TEdit *Edit5 = nullptr;
+    TEdit *Edit6 = nullptr;
+    TImage *Image1 = nullptr;
+    TSpeedButton *SpeedButton2 = nullptr;
+    TLabel *Label1 = nullptr;
+    TLabel *Label2 = nullptr;
+    TBitBtn *BitBtn1 = nullptr;
+    TSpeedButton *SpeedButton1 = nullptr;
+    TSpeedButton *SpeedButton3 = nullptr;
+    TImage *Image2 = nullptr;
+    TPopupMenu *PopupMenu1 = nullptr;
+    TMenuItem *N1 = nullptr;
+    TImage *Image3 = nullptr;
+    TImage *Image4 = nullptr;
+    TQuery *Query2 = nullptr;
+
+    // Event handlers, bound by name in the form's construction.
+    void FormCreate(TObject *Sender);
+    void Edit1Exit(TObject *Sender);
+    void Edit4Exit(TObject *Sender);
+    void Edit1KeyPress(TObject *Sender, TChar &Key);
+    void Edit2KeyPress(TObject *Sender, TChar &Key);
+    void Edit3KeyPress(TObject *Sender, TChar &Key);
+    void Edit4KeyPress(TObject *Sender, TChar &Key);
+    void Edit5KeyPress(TObject *Sender, TChar &Key);
+    void Edit6KeyPress(TObject *Sender, TChar &Key);
+    void Query1PostError(TDataSet *DataSet, EDatabaseError &E, TDataAction &Action);
+    void DBGrid1ColExit(TObject *Sender);
+    void DBGrid1DrawColumnCell(TObject *Sender, const TRect &Rect, int DataCol, TColumn *Column,
+                               TGridDrawState State);
+    void SpeedButton2Click(TObject *Sender);
+    void SpeedButton3Click(TObject *Sender);
+    void SpeedButton1Click(TObject *Sender);
+    void BitBtn1Click(TObject *Sender);
+    void Image1MouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void Image1MouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void Image1MouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+    void FormShow(TObject *Sender);
+    void N1Click(TObject *Sender);
+    void Query1BeforeScroll(TDataSet *DataSet);
+    void Query1AfterScroll(TDataSet *DataSet);
+
+    // Steps shared by the handlers.
+    void ReloadListing(TListing listing);
+    int CountTaxNo(const QString &taxNo);
+    void RefreshDayCounts();
+    void EvaluateAlertLevel();
+    void RefreshAlertLevel();
+    void AddTrayIcon(TNotifyIconData &data);
+    void ReplaceTrayIcon();
+    void RemoveTrayIcon();
+    void TrayNotify(TMessage &Message);
+    void NarrowWindow();
+    void RestoreWindow();
+
+    void Dispatch(TMessage &Message) override;
+    ~TForm1() override;
+    explicit TForm1(TComponent *Owner);
+
+private:
+    void ChangeToProgramDirectory();
+    void CloseOtherInstances();
+    void BindEvents();
+
+    TIcon *TrayIcon = nullptr;
+    TNotifyIconData TrayData{};
+};
+
+extern TForm1 *Form1;
+
+// File-scope state of the unit.
+extern int BrowseMode;
+extern int DragX, DragY;
+extern int AnyOver55, AnyOver50;
+extern int AlertLevel;
+extern int ReturnRecNo;
+extern QString LastSavedTaxNo;
+extern TLocateOptions LocateOpts;
