@@ -1,0 +1,200 @@
+#pragma once
+
+#include "db/dataset.h"
+#include "db/datasource.h"
+#include "forms/canvas.h"
+#include "forms/form.h"
+#include "forms/graphics.h"
+
+#include <QAbstractScrollArea>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDBGrid;
+class TField;
+class TInplaceEdit;
+
+enum class TGridDrawStateItem { gdSelected, gdFocused, gdFixed };
+// The state a cell is drawn in: gdSelected and gdFocused for the current cell while the
+// grid has the focus; gdFixed for title and indicator cells.
+class TGridDrawState {
+public:
+    TGridDrawState &operator<<(TGridDrawStateItem i) { bits_ |= 1u << int(i); return *this; }
+    bool Contains(TGridDrawStateItem i) const { return bits_ & (1u << int(i)); }
+    bool Empty() const { return bits_ == 0; }
+    friend bool operator==(TGridDrawState, TGridDrawState) = default;
+
+private:
+    unsigned bits_ = 0;
+};
+inline constexpr TGridDrawStateItem gdSelected = TGridDrawStateItem::gdSelected;
+inline constexpr TGridDrawStateItem gdFocused = TGridDrawStateItem::gdFocused;
+inline constexpr TGridDrawStateItem gdFixed = TGridDrawStateItem::gdFixed;
+
+class TColumnTitle {
+public:
+    QString Caption;
+};
+
+// A persistent grid column. It keeps its identity when the operator drags it elsewhere:
+// code that cares which field a column shows asks the column, not its position.
+class TColumn {
+public:
+    explicit TColumn(TDBGrid *grid) : grid_(grid) {}
+
+    QString FieldName;  // matched to the data set's fields without regard to case
+    TColumnTitle *Title = &title_;
+    bool ReadOnly = false;  // typing in the column changes nothing
+
+    TField *Field() const;  // null while the data set is closed or has no such field
+    // Pixels; until set, the larger of the field's display width in "0"s and the title, plus 4.
+    int Width() const;
+    void SetWidth(int width);
+    int Index() const;  // position among the grid's columns, from 0
+    void SetIndex(int index);
+    TDBGrid *Grid() const { return grid_; }
+
+private:
+    TDBGrid *grid_;
+    TColumnTitle title_;
+    int width_ = 0;
+};
+
+class TDBGridColumns {
+public:
+    explicit TDBGridColumns(TDBGrid *grid) : grid_(grid) {}
+    TColumn *Add();
+    int Count() const { return int(items_.size()); }
+    TColumn *Items(int index) const { return items_.at(index).get(); }
+    TColumn *operator[](int index) const { return Items(index); }
+    int IndexOf(const TColumn *column) const;
+
+private:
+    friend class TColumn;
+    void Move(int from, int to);
+    TDBGrid *grid_;
+    std::vector<std::unique_ptr<TColumn>> items_;
+};
+
+using TDrawColumnCellEvent = std::function<void(TObject *Sender, const TRect &Rect, int DataCol,
+                                                TColumn *Column, TGridDrawState State)>;
+
+// The data-aware grid: a title row, a record indicator column and the data cells of the
+// rows on screen (only those are ever read), a current cell with an in-place editor, and
+// navigation that moves the data set's cursor. Behaves with the standard options on:
+// editing, titles, indicator, column resize and drag, grid lines, Tab between cells,
+// confirmed delete, and a new untouched row cancelled when the grid loses the focus.
+class TDBGrid : public QAbstractScrollArea, private TDataSetObserver {
+    Q_OBJECT
+    Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
+
+public:
+    explicit TDBGrid(QWidget *parent = nullptr);
+    ~TDBGrid() override;
+
+    TDataSource *DataSource() const { return dataSource_; }
+    void SetDataSource(TDataSource *source);
+
+    TDBGridColumns *Columns = &columns_;
+    TFont *Font = &font_;
+    TFont *TitleFont = &titleFont_;
+    TCanvas *Canvas = &canvas_;  // valid while the grid draws
+
+    int SelectedIndex() const { return col_; }
+    // Moves to another column as the arrow keys do: editor text written, OnColExit first.
+    void SetSelectedIndex(int index);
+    TColumn *SelectedColumn() const;
+    TField *SelectedField() const;
+    bool EditorMode() const;
+
+    bool TabStop() const;
+    void SetTabStop(bool tabStop);
+
+    TNotifyEvent OnColExit;
+    TDrawColumnCellEvent OnDrawColumnCell;
+
+    // Fills the rectangle with the canvas brush and writes the column's display text in
+    // the canvas font: 2 px in and 2 px down, right-aligned fields 3 px from the right.
+    void DefaultDrawColumnCell(const TRect &Rect, int DataCol, TColumn *Column, TGridDrawState State);
+
+    // Where a data cell lies in the viewport (the cell without its grid lines); an empty
+    // rectangle when the cell is not on screen. `row` counts the displayed rows from 0.
+    TRect CellRect(int column, int row) const;
+    int TopRow() const { return topRow_; }
+    int VisibleRowCount() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    friend class TColumn;
+    friend class TDBGridColumns;
+    friend class TInplaceEdit;
+    struct Layout;
+
+    // TDataSetObserver
+    void DataSetChanged() override;
+    void DataSetScrolled() override;
+    void RecordChanged() override;
+    void StateChanged() override;
+    void UpdateData() override;
+
+    TDataSet *DataSet() const;
+    TDataSet *LinkedDataSet();  // follows DataSource->DataSet, attaching as an observer
+    void Detach();
+
+    Layout CurrentLayout() const;
+    void ColumnsChanged();
+    int DefaultColumnWidth(const TColumn *column) const;
+    void SyncScrollBars();
+    void ScrollToCurrent();
+
+    // Navigation
+    void MoveColumn(int index);
+    void MoveRows(int distance);
+    void MoveToRow(int row);
+    void TabCell(bool forward);
+    void UpRow();
+    void DownRow();
+    void DeleteRow();
+    void CancelEdit();
+    bool HandleGridKey(QKeyEvent *event);
+
+    // Editing
+    bool CanEditModify();
+    void ShowEditor(const QString &typed = {}, bool selectAll = true);
+    void HideEditor();
+    void PlaceEditor();
+    void LoadEditorText();
+    void GridLostFocus();
+    bool OwnsFocus() const;
+
+    void DrawDataCell(int column, int row, const TRect &rect, bool focused);
+
+    TDataSource *dataSource_ = nullptr;
+    TDataSet *linked_ = nullptr;
+    TDBGridColumns columns_{this};
+    TFont font_;
+    TFont titleFont_;
+    TCanvas canvas_;
+    TInplaceEdit *editor_ = nullptr;
+    bool editorModified_ = false;
+    int col_ = 0;
+    int topRow_ = 0;
+
+    enum class MouseMode { None, Resize, DragPending, Drag };
+    MouseMode mouseMode_ = MouseMode::None;
+    int mouseColumn_ = -1;
+    int mouseStartX_ = 0;
+    int dragTarget_ = -1;
+};
