@@ -1,0 +1,68 @@
+#include "Unit1.h"
+
+#include "desktop/taskbar_state.h"
+
+#include <QCursor>
+
+namespace {
+
+// The record's size in the shell's version-5 layout; kept for its readers.
+constexpr quint32 NotifyIconDataSize = 488;
+constexpr char TrayTip[] = "Nelvata";
+
+} // namespace
+
+void TForm1::AddTrayIcon(TNotifyIconData &data) {
+    data.cbSize = NotifyIconDataSize;
+    data.hWnd = this;
+    data.uID = TRAY_ICON_ID;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = WM_TRAYNOTIFY;
+    data.hIcon = TrayIcon ? TrayIcon->Handle() : QIcon();
+    qstrncpy(data.szTip, TrayTip, sizeof data.szTip);
+    Shell_NotifyIcon(NIM_ADD, data);
+    // The window has no task-bar button; the tray icon is the way back to it.
+    ApplyTaskbarState(this);
+}
+
+// The icon is never changed in place: it is removed and added afresh.
+void TForm1::ReplaceTrayIcon() {
+    RemoveTrayIcon();
+    TNotifyIconData fresh{};
+    AddTrayIcon(fresh);
+}
+
+void TForm1::RemoveTrayIcon() {
+    TNotifyIconData key{};
+    key.cbSize = NotifyIconDataSize;
+    key.hWnd = this;
+    key.uID = TRAY_ICON_ID;
+    Shell_NotifyIcon(NIM_DELETE, key);
+}
+
+void TForm1::Dispatch(TMessage &Message) {
+    if (Message.Msg == WM_TRAYNOTIFY)
+        TrayNotify(Message);
+    else
+        TForm::Dispatch(Message);
+}
+
+// Only the mouse message decides; the icon's identifier is not looked at.
+void TForm1::TrayNotify(TMessage &Message) {
+    switch (Message.LParam) {
+    case WM_LBUTTONDOWN:
+        RestoreWindow();
+        break;
+    case WM_RBUTTONDOWN: {
+        const QPoint cursor = QCursor::pos();
+        PopupMenu1->Popup(cursor.x(), cursor.y());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TForm1::N1Click(TObject *) {
+    Close();
+}

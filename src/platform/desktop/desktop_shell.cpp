@@ -1,0 +1,40 @@
+#include "desktop/desktop_shell.h"
+
+#include "desktop/system_tray.h"
+#include "desktop/taskbar_state.h"
+
+namespace {
+
+class RealDesktopShell final : public DesktopShell {
+  public:
+    void NotifyIcon(unsigned op, const TNotifyIconData &data) override {
+        if (op == NIM_ADD)
+            SystemTray::Instance().Add(data);
+        else if (op == NIM_DELETE)
+            SystemTray::Instance().Delete(data);
+    }
+    void SetTaskbarState(QWidget *window) override { SetSkipTaskbarStates(window); }
+};
+
+RealDesktopShell realShell;
+DesktopShell *currentShell = &realShell;
+
+} // namespace
+
+DesktopShell &CurrentDesktopShell() {
+    return *currentShell;
+}
+
+DesktopShell *SetDesktopShell(DesktopShell *shell) {
+    DesktopShell *previous = currentShell;
+    currentShell = shell ? shell : &realShell;
+    return previous;
+}
+
+void Shell_NotifyIcon(unsigned op, TNotifyIconData &data) {
+    CurrentDesktopShell().NotifyIcon(op, data);
+}
+
+void ApplyTaskbarState(QWidget *window) {
+    CurrentDesktopShell().SetTaskbarState(window);
+}

@@ -1,0 +1,87 @@
+#include "desktop/system_tray.h"
+
+#include "forms/events.h"
+#include "forms/form.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// Further mouse messages a tray activation may carry; the program acts on none of them.
+constexpr qintptr WM_LBUTTONDBLCLK = 0x203;
+constexpr qintptr WM_MBUTTONDOWN = 0x207;
+
+} // namespace
+
+SystemTray &SystemTray::Instance() {
+    // Owned by the application, so the icons go before the window system does.
+    static QPointer<SystemTray> instance;
+    if (!instance) instance = new SystemTray(QCoreApplication::instance());
+    return *instance;
+}
+
+std::vector<SystemTray::Entry>::iterator SystemTray::FindEntry(const QWidget *window, quint32 id) {
+    std::erase_if(entries_, [](const Entry &entry) { return entry.window.isNull(); });
+    return std::ranges::find_if(entries_,
+                                [&](const Entry &entry) { return entry.window == window && entry.id == id; });
+}
+
+QSystemTrayIcon *SystemTray::Find(const QWidget *window, quint32 id) const {
+    const auto found = std::ranges::find_if(entries_, [&](const Entry &entry) {
+        return !entry.window.isNull() && entry.window == window && entry.id == id;
+    });
+    return found == entries_.end() ? nullptr : found->icon.get();
+}
+
+void SystemTray::Add(const TNotifyIconData &data) {
+    if (!data.hWnd || FindEntry(data.hWnd, data.uID) != entries_.end()) return;
+    auto icon = std::make_unique<QSystemTrayIcon>();
+    if (data.uFlags & NIF_ICON) icon->setIcon(data.hIcon);
+    if (data.uFlags & NIF_TIP)
+        icon->setToolTip(QString::fromUtf8(data.szTip, qstrnlen(data.szTip, sizeof data.szTip)));
+    if (data.uFlags & NIF_MESSAGE) {
+        connect(icon.get(), &QSystemTrayIcon::activated, this,
+                [this, window = QPointer<QWidget>(data.hWnd), id = data.uID,
+                 message = data.uCallbackMessage](QSystemTrayIcon::ActivationReason reason) {
+                    if (window) Deliver(window, id, message, reason);
+                });
+    }
+    // A window that goes takes its icons with it.
+    connect(data.hWnd, &QObject::destroyed, icon.get(), [this] { FindEntry(nullptr, 0); });
+    icon->show();
+    entries_.push_back({data.hWnd, data.uID, std::move(icon)});
+}
+
+void SystemTray::Delete(const TNotifyIconData &data) {
+    const auto found = FindEntry(data.hWnd, data.uID);
+    if (found != entries_.end()) entries_.erase(found);
+}
+
+std::optional<qintptr> SystemTray::MouseMessageFor(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        return WM_LBUTTONDOWN;
+    case QSystemTrayIcon::Context:
+        return WM_RBUTTONDOWN;
+    case QSystemTrayIcon::DoubleClick:
+        return WM_LBUTTONDBLCLK;
+    case QSystemTrayIcon::MiddleClick:
+        return WM_MBUTTONDOWN;
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The shell's callback: the form's Dispatch gets the icon's identifier and the mouse message.
+void SystemTray::Deliver(QWidget *window, quint32 id, quint32 message,
+                         QSystemTrayIcon::ActivationReason reason) {
+    const auto mouseMessage = MouseMessageFor(reason);
+    auto *form = dynamic_cast<TForm *>(window);
+    if (!mouseMessage || !form) return;
+    TMessage callback{message, id, *mouseMessage, 0};
+    RunGuarded([&] { form->Dispatch(callback); });
+}
