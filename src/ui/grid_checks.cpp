@@ -1,0 +1,69 @@
+// The checks that keep the register in order while rows are edited in the grid.
+#include "app/Unit1.h"
+#include "forms/dialogs.h"
+#include "ui/register_columns.h"
+#include "ui/scroll_return.h"
+
+namespace {
+const QString DuplicateWarning = QStringLiteral("税号重复！");
+}
+
+void TForm1::DBGrid1ColExit(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    if (!SelectedColumnShows(DBGrid1, QStringLiteral("qysh")) || BrowseMode != 0) {
+        if (SelectedColumnShows(DBGrid1, QStringLiteral("gmrq")) &&
+            !Query1->FieldByName(QStringLiteral("gmrq"))->AsString().isEmpty() && BrowseMode == 0) {
+            Query1->Edit();
+            const TDateTime purchase = StrToDateTime(Query1->FieldByName(QStringLiteral("gmrq"))->AsString());
+            Query1->FieldValues[QStringLiteral("gmts")] = Variant(Date() - purchase);
+            Query1->Post();
+        }
+        RefreshAlertLevel();
+        return;
+    }
+
+    const QString taxNo = Query1->FieldByName(QStringLiteral("qysh"))->AsString();
+    if (taxNo.isEmpty()) return;
+    Query1->Edit();
+    Query1->Post();
+    if (CountTaxNo(taxNo) > 1) ShowMessage(DuplicateWarning);
+    if (Query1->FieldByName(QStringLiteral("gmrq"))->AsString().isEmpty()) {
+        Query1->Edit();
+        Query1->FieldValues[QStringLiteral("gmrq")] = Date();
+        Query1->FieldValues[QStringLiteral("gmts")] = 0;
+        Query1->Post();
+    }
+}
+
+void TForm1::Query1BeforeScroll(TDataSet *DataSet)
+{
+    Q_UNUSED(DataSet);
+    ReturnRecNo = 0;
+    if (ReturningToRow()) return;  // the return move checks nothing, or it would bounce
+    if (!SelectedColumnShows(DBGrid1, QStringLiteral("qysh")) || BrowseMode != 0) return;
+    const QString taxNo = Query1->FieldByName(QStringLiteral("qysh"))->AsString();
+    if (taxNo.isEmpty()) return;
+    Query1->Edit();
+    Query1->Post();
+    if (CountTaxNo(taxNo) < 2) return;
+    ReturnRecNo = Query1->RecNo();
+    ShowMessage(DuplicateWarning);
+}
+
+void TForm1::Query1AfterScroll(TDataSet *DataSet)
+{
+    Q_UNUSED(DataSet);
+    if (ReturnRecNo <= 0 || ReturningToRow() || EntryRowMoving()) return;
+    const int row = ReturnRecNo;
+    ReturnMove returnMove;
+    Query1->SetRecNo(row);
+}
+
+void TForm1::Query1PostError(TDataSet *DataSet, EDatabaseError &E, TDataAction &Action)
+{
+    Q_UNUSED(DataSet);
+    Q_UNUSED(E);
+    ShowMessage(DuplicateWarning);
+    Action = TDataAction::daAbort;
+}

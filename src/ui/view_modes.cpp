@@ -1,0 +1,46 @@
+// The alert view, entry mode and the close cross.
+#include "app/Unit1.h"
+
+#include <QWidget>
+
+namespace {
+// Shown and hidden in this order, so exit handlers run as the focus leaves each in turn.
+void SetEntryRowVisible(const TForm1 &form, bool visible)
+{
+    for (QWidget *control : {static_cast<QWidget *>(form.Edit1), static_cast<QWidget *>(form.Edit2),
+                             static_cast<QWidget *>(form.Edit3), static_cast<QWidget *>(form.Edit4),
+                             static_cast<QWidget *>(form.Edit5), static_cast<QWidget *>(form.Edit6),
+                             static_cast<QWidget *>(form.BitBtn1)})
+        control->setVisible(visible);
+}
+}
+
+void TForm1::SpeedButton1Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    BrowseMode = 0;
+    SetEntryRowVisible(*this, true);
+    ReloadListing(TListing::Unordered);
+    Edit1->SetFocus();
+}
+
+void TForm1::SpeedButton3Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    LastSavedTaxNo = QStringLiteral("** *");
+    BrowseMode = 1;
+    SetEntryRowVisible(*this, false);
+    ReloadListing(TListing::Ordered);
+}
+
+void TForm1::SpeedButton2Click(TObject *Sender)
+{
+    Q_UNUSED(Sender);
+    NarrowWindow();
+    if (BrowseMode != 0) return;
+    SetEntryRowVisible(*this, false);
+    // Commits the current row, the grid's pending text included.
+    Query1->Edit();
+    Query1->Post();
+    ReloadListing(TListing::Ordered);
+}
