@@ -19,6 +19,9 @@ using TMessageBoxPresenter = std::function<QMessageBox::StandardButton(const TMe
 
 // Shows the box through the current presenter and returns the button chosen.
 QMessageBox::StandardButton ShowMessageBox(const TMessageBoxRequest &request);
+// How many boxes have been shown so far: a control can tell that a box came up (and took
+// the pointer and the focus) while it handled an event.
+unsigned MessageBoxesShown();
 // Installs a presenter and returns the previous one; an empty one restores the real box.
 TMessageBoxPresenter SetMessageBoxPresenter(TMessageBoxPresenter presenter);
 

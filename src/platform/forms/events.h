@@ -5,15 +5,17 @@
 
 // Runs a piece of event handling inside the application's exception handling: whatever
 // it throws is shown by the application (nothing for EAbort) and goes no further.
-void RunGuarded(const std::function<void()> &body);
+// Returns whether the body ran to its end.
+bool RunGuarded(const std::function<void()> &body);
 
 // Fires an event handler, if one is bound, inside the application's exception handling.
 // Every control fires its events through here.
+// Returns false when the handler threw.
 template <class Handler, class... Args>
-void FireEvent(const Handler &handler, Args &&...args)
+bool FireEvent(const Handler &handler, Args &&...args)
 {
-    if (!handler) return;
-    RunGuarded([&] { handler(std::forward<Args>(args)...); });
+    if (!handler) return true;
+    return RunGuarded([&] { handler(std::forward<Args>(args)...); });
 }
 
 // Binds a member function of a form as an event handler: Edit1->OnExit = Bind(this, &TForm1::Edit1Exit).

@@ -1,0 +1,58 @@
+#include "forms/form.h"
+
+#include "forms/application.h"
+#include "forms/events.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <algorithm>
+
+TForm::TForm(TComponent *Owner) : QWidget(nullptr), owner_(Owner) {}
+
+TForm::~TForm() = default;
+
+void TForm::AfterConstruction() { FireEvent(OnCreate, static_cast<TObject *>(this)); }
+
+void TForm::Close()
+{
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+    else
+        hide();
+}
+
+void TForm::Dispatch(TMessage &) {}
+
+void TForm::SetLeft(int left) { move(left, y()); }
+void TForm::SetTop(int top) { move(x(), top); }
+void TForm::SetWidth(int width) { resize(width, height()); }
+void TForm::SetHeight(int height) { resize(width(), height); }
+
+QPoint TForm::DesktopCenterPlacement(QSize desktop, QSize window)
+{
+    // Integer division truncates toward zero, as the placement always did.
+    return {std::max(0, (desktop.width() - window.width()) / 2),
+            std::max(0, (desktop.height() - window.height()) / 2)};
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous() || shownOnce_) return;
+    shownOnce_ = true;
+    FireEvent(OnShow, static_cast<TObject *>(this));
+    if (Position == poDesktopCenter) {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        if (screen) move(DesktopCenterPlacement(screen->virtualSize(), size()));
+    }
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    // A close request from the window system is handled as Close(): on the main form it
+    // ends the application rather than hiding the window.
+    event->ignore();
+    Close();
+}
