@@ -31,11 +31,13 @@ public:
     bool HasTable(const QString &name);
 
     db_detail::Engine &Engine();  // connects first
+    // The connection shared with open results, which keep it alive past Disconnect.
+    std::shared_ptr<db_detail::Engine> SharedEngine();
 
 private:
     QString path_;
     ConnectHook onConnect_;
-    std::unique_ptr<db_detail::Engine> engine_;
+    std::shared_ptr<db_detail::Engine> engine_;
 };
 
 // The database a query uses when none is set on it: the register beside the program.

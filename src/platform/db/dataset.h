@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace db_detail { class RowSource; }
+
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum class TDataAction { daFail, daAbort, daRetry };
 
@@ -136,7 +138,22 @@ public:
 
 protected:
     // What a concrete data set supplies: the listing, the rows' values and the writes.
+    virtual std::unique_ptr<db_detail::RowSource> OpenSource();
+    // The open rows (null when closed), for data sets that look below the fields.
+    db_detail::RowSource *Source() const;
+
     struct Impl;
     std::unique_ptr<Impl> d;
     friend class TField;
+
+private:
+    void CheckActive() const;
+    void CheckCanModify() const;
+    void FireBeforeScroll();
+    void FireAfterScroll();
+    void Notify(void (TDataSetObserver::*event)());
+    void UpdateObservers();
+    void MoveTo(int position);
+    void StartInsert();
+    void WriteRow();
 };

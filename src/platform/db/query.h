@@ -64,8 +64,12 @@ public:
     // Runs a statement that returns no rows, on the closed query, with the bound parameters.
     void ExecSQL();
 
+protected:
+    std::unique_ptr<db_detail::RowSource> OpenSource() override;
+
 private:
     friend class TSQLStrings;
     void SqlChanged();
+    std::shared_ptr<db_detail::Engine> Connection();
     TSQLStrings sql_{this};
 };

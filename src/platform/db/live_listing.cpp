@@ -1,0 +1,137 @@
+#include "db/live_listing.h"
+
+#include "sysutils/exceptions.h"
+
+#include <algorithm>
+
+namespace db_detail {
+
+namespace {
+
+// Rows read at once around the one asked for: about a screenful of a grid.
+constexpr int kChunk = 32;
+
+QString Placeholders(int count) {
+    QString text;
+    for (int i = 0; i < count; ++i) text += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return text;
+}
+
+}  // namespace
+
+LiveListing::LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect &select,
+                         const std::vector<Variant> &params)
+    : engine_(std::move(engine)), table_(QuoteIdentifier(select.table)) {
+    const std::vector<ColumnInfo> tableColumns = engine_->TableColumns(select.table);
+    if (tableColumns.empty()) throw EDatabaseError(QStringLiteral("no such table: %1").arg(select.table));
+    if (select.columns.isEmpty()) {
+        columns_ = tableColumns;
+    } else {
+        for (const QString &name : select.columns) {
+            auto it = std::find_if(tableColumns.begin(), tableColumns.end(), [&](const ColumnInfo &c) {
+                return c.name.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (it == tableColumns.end()) throw EDatabaseError(QStringLiteral("no such column: %1").arg(name));
+            ColumnInfo info = *it;
+            info.name = name;  // as the statement spells it
+            columns_.push_back(info);
+        }
+    }
+    QStringList quoted;
+    for (const ColumnInfo &c : columns_) quoted << QuoteIdentifier(c.name);
+    columnList_ = quoted.join(QLatin1Char(','));
+
+    // Without an order the table's own order, made explicit so an index is not used instead.
+    const QString order = select.ordered ? QString() : QStringLiteral(" order by rowid");
+    Statement stmt = engine_->Prepare(QStringLiteral("select rowid from %1%2%3").arg(table_, select.rest, order));
+    stmt.BindAll(params);
+    while (stmt.Step()) rowids_.push_back(stmt.Int64(0));
+}
+
+const Row &LiveListing::ReadRow(int position) {
+    const qint64 rowid = rowids_.at(size_t(position));
+    if (const Row *row = cache_.Find(rowid)) return *row;
+    ReadChunk(position);
+    if (const Row *row = cache_.Find(rowid)) return *row;
+    // The row is gone from the table: it reads as empty.
+    return cache_.Put(rowid, Row(columns_.size()));
+}
+
+void LiveListing::ReadChunk(int position) {
+    std::vector<qint64> wanted;
+    for (int p = position; p < RowCount() && int(wanted.size()) < kChunk; ++p)
+        if (p == position || !cache_.Find(rowids_[size_t(p)])) wanted.push_back(rowids_[size_t(p)]);
+    Statement stmt = engine_->Prepare(
+        QStringLiteral("select rowid,%1 from %2 where rowid in (%3)").arg(columnList_, table_, Placeholders(kChunk)));
+    for (int i = 0; i < kChunk; ++i)
+        stmt.Bind(i + 1, i < int(wanted.size()) ? Variant(wanted[size_t(i)]) : Variant());
+    // The row asked for goes in last, so filling the cache cannot push it out.
+    Row asked;
+    bool found = false;
+    while (stmt.Step()) {
+        Row row(columns_.size());
+        for (size_t c = 0; c < columns_.size(); ++c) row[c] = stmt.Value(int(c) + 1, columns_[c].type);
+        const qint64 rowid = stmt.Int64(0);
+        if (rowid == wanted.front()) {
+            asked = std::move(row);
+            found = true;
+        } else {
+            cache_.Put(rowid, std::move(row));
+        }
+    }
+    if (found) cache_.Put(wanted.front(), std::move(asked));
+}
+
+void LiveListing::Update(int position, const Row &values, const std::vector<bool> &changed) {
+    QStringList assignments;
+    Row bound;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        if (!changed[c]) continue;
+        assignments << QuoteIdentifier(columns_[c].name) + QStringLiteral("=?");
+        bound.push_back(values[c]);
+    }
+    if (assignments.isEmpty()) return;  // nothing changed: the stored row already holds these values
+    const qint64 rowid = rowids_.at(size_t(position));
+    bound.push_back(rowid);
+    Statement stmt = engine_->Prepare(
+        QStringLiteral("update %1 set %2 where rowid=?").arg(table_, assignments.join(QLatin1Char(','))));
+    stmt.BindAll(bound);
+    stmt.Run();
+    cache_.Forget(rowid);
+}
+
+int LiveListing::Insert(const Row &values) {
+    Statement stmt = engine_->Prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                                          .arg(table_, columnList_, Placeholders(int(columns_.size()))));
+    stmt.BindAll(values);
+    stmt.Run();
+    rowids_.push_back(engine_->LastInsertRowid());
+    return RowCount() - 1;
+}
+
+void LiveListing::Delete(int position) {
+    const qint64 rowid = rowids_.at(size_t(position));
+    Statement stmt = engine_->Prepare(QStringLiteral("delete from %1 where rowid=?").arg(table_));
+    stmt.Bind(1, rowid);
+    stmt.Run();
+    cache_.Forget(rowid);
+    rowids_.erase(rowids_.begin() + position);
+}
+
+int LiveListing::Find(int column, const Variant &value, bool caseInsensitive, bool partial) {
+    const QString name = QuoteIdentifier(columns_.at(size_t(column)).name);
+    const QString collate = caseInsensitive ? QStringLiteral(" collate nocase") : QString();
+    const QString test = partial ? QStringLiteral("substr(%1,1,length(?1))=?1%2").arg(name, collate)
+                                 : QStringLiteral("%1=?1%2").arg(name, collate);
+    Statement stmt = engine_->Prepare(QStringLiteral("select rowid from %1 where %2").arg(table_, test));
+    stmt.Bind(1, value);
+    std::vector<qint64> matches;
+    while (stmt.Step()) matches.push_back(stmt.Int64(0));
+    if (matches.empty()) return -1;
+    std::sort(matches.begin(), matches.end());
+    for (size_t p = 0; p < rowids_.size(); ++p)
+        if (std::binary_search(matches.begin(), matches.end(), rowids_[p])) return int(p);
+    return -1;
+}
+
+}  // namespace db_detail

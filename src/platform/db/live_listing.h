@@ -1,0 +1,40 @@
+#pragma once
+
+#include "db/row_cache.h"
+#include "db/statement_text.h"
+
+#include <memory>
+
+namespace db_detail {
+
+// An editable listing of one table: the rowids in the listing's order, the column values
+// read only for rows actually read, a chunk at a time, through a bounded cache. Edits
+// write back by rowid; an inserted row goes after the last one until the next opening.
+class LiveListing : public RowSource {
+public:
+    // Runs the select with its column list replaced by rowid; `params` bind its markers.
+    LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect &select, const std::vector<Variant> &params);
+
+    const std::vector<ColumnInfo> &Columns() const override { return columns_; }
+    int RowCount() const override { return int(rowids_.size()); }
+    const Row &ReadRow(int position) override;
+    bool CanModify() const override { return true; }
+    void Update(int position, const Row &values, const std::vector<bool> &changed) override;
+    int Insert(const Row &values) override;
+    void Delete(int position) override;
+    int Find(int column, const Variant &value, bool caseInsensitive, bool partial) override;
+
+    const RowCache &Cache() const { return cache_; }
+
+private:
+    void ReadChunk(int position);
+
+    std::shared_ptr<Engine> engine_;
+    QString table_;  // quoted
+    std::vector<ColumnInfo> columns_;
+    QString columnList_;  // quoted, comma separated
+    std::vector<qint64> rowids_;
+    RowCache cache_;
+};
+
+}  // namespace db_detail

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "db/row_source.h"
+
+#include <unordered_map>
+
+namespace db_detail {
+
+// The rows last read, keyed by rowid, least recently used dropped first. Bounded so a
+// listing of any length costs the same memory for values.
+class RowCache {
+public:
+    explicit RowCache(size_t capacity = 512) : capacity_(capacity) {}
+    const Row *Find(qint64 rowid);
+    const Row &Put(qint64 rowid, Row row);
+    void Forget(qint64 rowid) { rows_.erase(rowid); }
+    size_t Size() const { return rows_.size(); }
+    size_t Capacity() const { return capacity_; }
+
+private:
+    struct Entry {
+        Row row;
+        quint64 used;
+    };
+    void DropOldest();
+
+    size_t capacity_;
+    quint64 clock_ = 0;
+    std::unordered_map<qint64, Entry> rows_;
+};
+
+}  // namespace db_detail

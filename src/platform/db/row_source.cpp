@@ -1,0 +1,15 @@
+#include "db/row_source.h"
+
+#include "sysutils/exceptions.h"
+
+namespace db_detail {
+
+namespace {
+[[noreturn]] void ReadOnly() { throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset")); }
+}  // namespace
+
+void RowSource::Update(int, const Row &, const std::vector<bool> &) { ReadOnly(); }
+int RowSource::Insert(const Row &) { ReadOnly(); }
+void RowSource::Delete(int) { ReadOnly(); }
+
+}  // namespace db_detail

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "db/engine.h"
+
+#include <vector>
+
+namespace db_detail {
+
+using Row = std::vector<Variant>;
+
+// The rows of an open result as a data set sees them: a listing of positions (0-based),
+// each read on demand, and the writes a live result allows.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual const std::vector<ColumnInfo> &Columns() const = 0;
+    virtual int RowCount() const = 0;
+    virtual const Row &ReadRow(int position) = 0;
+    virtual bool CanModify() const { return false; }
+    // Writes the changed columns of the row at `position`.
+    virtual void Update(int position, const Row &values, const std::vector<bool> &changed);
+    // Inserts a row and puts it after the last one; returns its position.
+    virtual int Insert(const Row &values);
+    virtual void Delete(int position);
+    // Position of the first row whose column equals `value`; -1 when none.
+    virtual int Find(int column, const Variant &value, bool caseInsensitive, bool partial) = 0;
+};
+
+}  // namespace db_detail
