@@ -1,0 +1,20 @@
+#include "app/Unit1.h"
+#include "register/statements.h"
+
+// Replacing a query's statement: close, clear, add the one line, then open.
+
+void TForm1::ReloadListing(TListing listing) {
+    Query1->Close();  // a pending edit or insert goes unwritten
+    Query1->SQL->Clear();
+    Query1->SQL->Add(QString::fromLatin1(listing == TListing::Ordered ? kOrderedListing : kUnorderedListing));
+    Query1->Open();
+}
+
+int TForm1::CountTaxNo(const QString &taxNo) {
+    Query2->Close();
+    Query2->SQL->Clear();
+    Query2->SQL->Add(QString::fromLatin1(kDuplicateCount));
+    Query2->Params[0].SetAsString(taxNo);
+    Query2->Open();
+    return Query2->RecordCount();
+}

@@ -1,0 +1,49 @@
+#include "register/register_file.h"
+
+#include "sysutils/exceptions.h"
+
+#include <QDir>
+
+namespace {
+
+constexpr char kSchema[] = R"(
+CREATE TABLE dat (
+  qysh VARCHAR(20),
+  qymc VARCHAR(80),
+  frxm VARCHAR(20),
+  lxdh VARCHAR(30),
+  gmrq DATE,
+  gmts INTEGER,
+  glry VARCHAR(20)
+);
+CREATE UNIQUE INDEX dat_qysh ON dat (qysh COLLATE NOCASE);
+CREATE INDEX dat_gmrq ON dat (gmrq);
+CREATE INDEX dat_gmts ON dat (gmts);
+)";
+
+// Only reads happen here: a file that is not ours must stay byte for byte as it was.
+void CheckRegister(TDatabase &database) {
+    const QString file = QDir::current().absoluteFilePath(database.Path());
+    bool hasTable = false;
+    try {
+        hasTable = database.HasTable(QStringLiteral("dat"));
+    } catch (const EDatabaseError &error) {
+        throw EDatabaseError(QStringLiteral("The register %1 cannot be read: %2").arg(file, error.Message()));
+    }
+    if (!hasTable) throw EDatabaseError(QStringLiteral("The register %1 holds no table dat").arg(file));
+}
+
+}  // namespace
+
+void CreateRegisterSchema(TDatabase &database) {
+    database.ExecDirect(QStringLiteral("BEGIN;%1COMMIT;").arg(QString::fromLatin1(kSchema)));
+}
+
+std::shared_ptr<TDatabase> MakeRegisterDatabase(const QString &path) {
+    return std::make_shared<TDatabase>(path, [](TDatabase &database, bool created) {
+        if (created) CreateRegisterSchema(database);
+        else CheckRegister(database);
+    });
+}
+
+void InstallRegisterDatabase() { SetDefaultDatabase(MakeRegisterDatabase()); }
