@@ -41,7 +41,6 @@ public:
     // Writes text at (x, y) (top-left of the text) in the font, clipped to the rectangle.
     void TextRect(const TRect &rect, int x, int y, const QString &text);
     int TextWidth(const QString &text) const;
-    int TextHeight(const QString &text) const;
 
     QPainter *Painter() const { return painter_; }
     void SetPainter(QPainter *painter) { painter_ = painter; }

@@ -131,10 +131,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
-    bool viewportEvent(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class TColumn;
@@ -150,36 +150,52 @@ private:
     void UpdateData() override;
 
     TDataSet *DataSet() const;
-    TDataSet *LinkedDataSet();  // follows DataSource->DataSet, attaching as an observer
-    void Detach();
+    TDataSet *LinkedDataSet();  // follows DataSource->DataSet, observing the one it finds
+    bool Browsing() const;      // a data set is linked and open
 
     Layout CurrentLayout() const;
-    void ColumnsChanged();
     int DefaultColumnWidth(const TColumn *column) const;
+    void ColumnsChanged();
+    void ColumnMoved(int from, int to);
     void SyncScrollBars();
     void ScrollToCurrent();
+    void ScrollToColumn();
 
-    // Navigation
+    // Navigation; each may throw, callers run them inside the application's handling.
+    void GridKey(QKeyEvent *event);
+    bool NavigationKey(QKeyEvent *event);
     void MoveColumn(int index);
-    void MoveRows(int distance);
     void MoveToRow(int row);
+    void PriorRow();
+    void NextRow();
     void TabCell(bool forward);
-    void UpRow();
-    void DownRow();
+    void ResetEdit();
     void DeleteRow();
-    void CancelEdit();
-    bool HandleGridKey(QKeyEvent *event);
+    bool UntouchedNewRow() const;
+    void ClickCell(int column, int row);
 
     // Editing
+    bool AllowEditorChange();
     bool CanEditModify();
-    void ShowEditor(const QString &typed = {}, bool selectAll = true);
+    void ShowEditor(bool selectAll = true);
     void HideEditor();
     void PlaceEditor();
     void LoadEditorText();
+    void FocusChanged(QWidget *old, QWidget *now);
     void GridLostFocus();
     bool OwnsFocus() const;
+    int EditorRow() const;
 
+    // Drawing
+    void DrawTitles(QPainter &painter, const Layout &layout);
+    void DrawIndicator(QPainter &painter, const Layout &layout, int row, int top);
     void DrawDataCell(int column, int row, const TRect &rect, bool focused);
+    void DrawGridLines(QPainter &painter, const Layout &layout, int rows);
+
+    // Title row: resizing and dragging columns
+    void TitlePress(const Layout &layout, QPoint pos);
+    void TitleMove(const Layout &layout, QPoint pos);
+    void TitleRelease(const Layout &layout, QPoint pos);
 
     TDataSource *dataSource_ = nullptr;
     TDataSet *linked_ = nullptr;
@@ -188,7 +204,9 @@ private:
     TFont titleFont_;
     TCanvas canvas_;
     TInplaceEdit *editor_ = nullptr;
+    bool editorActive_ = false;
     bool editorModified_ = false;
+    bool inColExit_ = false;
     int col_ = 0;
     int topRow_ = 0;
 

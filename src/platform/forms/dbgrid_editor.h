@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QLineEdit>
+
+class TDBGrid;
+
+// The grid's in-place editor. Keys that navigate leave it for the grid; keys that change
+// the text first ask the grid whether the row may be edited (which starts the edit).
+class TInplaceEdit : public QLineEdit {
+public:
+    explicit TInplaceEdit(TDBGrid *grid, QWidget *parent);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+
+private:
+    bool BelongsToGrid(const QKeyEvent *event) const;
+    static bool ChangesText(const QKeyEvent *event);
+    bool AtLeftSide() const;
+    bool AtRightSide() const;
+
+    TDBGrid *grid_;
+};
