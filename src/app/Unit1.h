@@ -80,6 +80,9 @@ public:
     void NarrowWindow();
     void RestoreWindow();
 
+    // The icon object whose picture the notification area shows; null until start-up makes it.
+    const TIcon *TrayIconObject() const { return TrayIcon; }
+
     void Dispatch(TMessage &Message) override;
     ~TForm1() override;
     explicit TForm1(TComponent *Owner);
@@ -91,6 +94,13 @@ private:
 
     TIcon *TrayIcon = nullptr;
     TNotifyIconData TrayData{};
+
+    // The non-visual components of the form data, owned by the form.
+    struct Components;
+    std::unique_ptr<Components> components_;
+    void CreateComponents();
+    void SetUpControls();
+    void SetUpPictures();
 };
 
 extern TForm1 *Form1;
@@ -103,3 +113,6 @@ extern int AlertLevel;
 extern int ReturnRecNo;
 extern QString LastSavedTaxNo;
 extern TLocateOptions LocateOpts;
+
+// Gives the file-scope state its initial values, which the program starts with.
+void ResetUnitState();
