@@ -50,7 +50,11 @@ void SystemTray::Add(const TNotifyIconData &data) {
                 });
     }
     // A window that goes takes its icons with it.
-    connect(data.hWnd, &QObject::destroyed, icon.get(), [this] { FindEntry(nullptr, 0); });
+    connect(data.hWnd, &QObject::destroyed, icon.get(), [this](QObject *gone) {
+        // A widget announces its end while a QPointer to it still holds.
+        std::erase_if(entries_,
+                      [gone](const Entry &entry) { return entry.window.isNull() || entry.window == gone; });
+    });
     icon->show();
     entries_.push_back({data.hWnd, data.uID, std::move(icon)});
 }

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using XWindow = unsigned long;
+
+// What xwininfo tells of a window.
+struct XWindowInfo {
+    QRect geometry; // absolute position and size
+    bool viewable = false;
+};
+
+// An icon docked in the tray, as the tray's child window.
+struct DockedIcon {
+    XWindow window = 0;
+    QRect geometry; // absolute
+    qint64 pid = 0; // of the program that owns it (_NET_WM_PID)
+    QPoint Centre() const { return geometry.center(); }
+};
+
+// A desktop on a real X server for the length of a test: Xvfb, a window
+// manager (openbox) and, when asked, a tray (trayer). HOME and the XDG folders
+// lie in a temporary folder, since openbox and trayer write there. Programs
+// started on it get Environment(); the tools (xdotool, xprop, xwininfo,
+// import) run with it too.
+class XSession {
+  public:
+    // Xvfb is the one part whose absence skips a test.
+    static bool Available();
+
+    explicit XSession(QSize screen = {1024, 768});
+    ~XSession();
+    XSession(const XSession &) = delete;
+    XSession &operator=(const XSession &) = delete;
+
+    // False when a part did not come up; Error() says which.
+    bool StartWindowManager();
+    bool StartTray();
+    void StopTray();
+    const QString &Error() const { return error_; }
+
+    QSize Screen() const { return screen_; }
+    QString Display() const { return display_; }
+    QString Home() const;
+    QProcessEnvironment Environment() const { return environment_; }
+
+    // Runs a tool on this desktop; its standard output, empty on failure.
+    QString Tool(const QString &program, const QStringList &arguments) const;
+
+    // Windows by exact title, mapped or not; only those of `pid` when given.
+    std::vector<XWindow> FindWindows(const QString &title, qint64 pid = 0) const;
+    std::optional<XWindowInfo> Info(XWindow window) const;
+    // The atoms of _NET_WM_STATE, as xprop prints them.
+    QStringList WmState(XWindow window) const;
+    // Visible windows of a process, top-level ones first.
+    std::vector<XWindow> VisibleWindows(qint64 pid) const;
+
+    // The tray's panel and the icons docked in it.
+    std::optional<XWindow> TrayPanel() const;
+    std::vector<DockedIcon> DockedIcons() const;
+    std::optional<DockedIcon> DockedIconOf(qint64 pid) const;
+
+    // Input as a user gives it.
+    void Click(QPoint at, int button = 1) const;
+    void MoveMouse(QPoint to) const;
+    void Type(const QString &text) const;
+    void Key(const QString &keys) const;
+
+    // Saves the screen, or a rectangle of it, under the artefacts folder; returns the file.
+    QString Screenshot(const QString &name, std::optional<QRect> area = std::nullopt) const;
+
+  private:
+    bool Launch(QProcess &process, const QString &program, const QStringList &arguments);
+    bool StartServer();
+    // A window's children with their absolute rectangles.
+    std::vector<std::pair<XWindow, QRect>> Children(XWindow parent) const;
+    void Stop(QProcess &process);
+
+    QSize screen_;
+    QTemporaryDir home_;
+    QString display_;
+    QString error_;
+    QProcessEnvironment environment_;
+    QProcess server_, windowManager_, tray_;
+};
+
+// Polls `condition` until it holds or `timeoutMs` passed; true when it held.
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
+
+// The folder screenshots go to (under the build folder), created on demand.
+QString ArtifactsFolder();
+
+// A file name for an artefact of the running test: Suite_Test_label.png.
+QString ArtifactName(const QString &label);
