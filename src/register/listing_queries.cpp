@@ -4,7 +4,7 @@
 // Replacing a query's statement: close, clear, add the one line, then open.
 
 void TForm1::ReloadListing(TListing listing) {
-    Query1->Close();  // a pending edit or insert goes unwritten
+    Query1->Close(); // a pending edit or insert goes unwritten
     Query1->SQL->Clear();
     Query1->SQL->Add(QString::fromLatin1(listing == TListing::Ordered ? kOrderedListing : kUnorderedListing));
     Query1->Open();

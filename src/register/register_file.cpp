@@ -33,7 +33,7 @@ void CheckRegister(TDatabase &database) {
     if (!hasTable) throw EDatabaseError(QStringLiteral("The register %1 holds no table dat").arg(file));
 }
 
-}  // namespace
+} // namespace
 
 void CreateRegisterSchema(TDatabase &database) {
     database.ExecDirect(QStringLiteral("BEGIN;%1COMMIT;").arg(QString::fromLatin1(kSchema)));
@@ -41,9 +41,13 @@ void CreateRegisterSchema(TDatabase &database) {
 
 std::shared_ptr<TDatabase> MakeRegisterDatabase(const QString &path) {
     return std::make_shared<TDatabase>(path, [](TDatabase &database, bool created) {
-        if (created) CreateRegisterSchema(database);
-        else CheckRegister(database);
+        if (created)
+            CreateRegisterSchema(database);
+        else
+            CheckRegister(database);
     });
 }
 
-void InstallRegisterDatabase() { SetDefaultDatabase(MakeRegisterDatabase()); }
+void InstallRegisterDatabase() {
+    SetDefaultDatabase(MakeRegisterDatabase());
+}

@@ -6,7 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-TDatabase::TDatabase(QString path, ConnectHook onConnect) : path_(std::move(path)), onConnect_(std::move(onConnect)) {}
+TDatabase::TDatabase(QString path, ConnectHook onConnect)
+    : path_(std::move(path)), onConnect_(std::move(onConnect)) {}
 
 TDatabase::~TDatabase() = default;
 
@@ -25,15 +26,25 @@ void TDatabase::Connect() {
     }
 }
 
-void TDatabase::Disconnect() { engine_.reset(); }
+void TDatabase::Disconnect() {
+    engine_.reset();
+}
 
-bool TDatabase::Connected() const { return bool(engine_); }
+bool TDatabase::Connected() const {
+    return bool(engine_);
+}
 
-void TDatabase::ExecDirect(const QString &sql) { Engine().Exec(sql); }
+void TDatabase::ExecDirect(const QString &sql) {
+    Engine().Exec(sql);
+}
 
-bool TDatabase::HasTable(const QString &name) { return Engine().HasTable(name); }
+bool TDatabase::HasTable(const QString &name) {
+    return Engine().HasTable(name);
+}
 
-db_detail::Engine &TDatabase::Engine() { return *SharedEngine(); }
+db_detail::Engine &TDatabase::Engine() {
+    return *SharedEngine();
+}
 
 std::shared_ptr<db_detail::Engine> TDatabase::SharedEngine() {
     Connect();
@@ -45,8 +56,12 @@ std::shared_ptr<TDatabase> &DefaultSlot() {
     static std::shared_ptr<TDatabase> database;
     return database;
 }
-}  // namespace
+} // namespace
 
-TDatabase *DefaultDatabase() { return DefaultSlot().get(); }
+TDatabase *DefaultDatabase() {
+    return DefaultSlot().get();
+}
 
-void SetDefaultDatabase(std::shared_ptr<TDatabase> database) { DefaultSlot() = std::move(database); }
+void SetDefaultDatabase(std::shared_ptr<TDatabase> database) {
+    DefaultSlot() = std::move(database);
+}

@@ -4,14 +4,16 @@
 #include <functional>
 #include <memory>
 
-namespace db_detail { class Engine; }
+namespace db_detail {
+class Engine;
+}
 
 // One register file reached through the engine. Opened at the first statement that
 // needs it (so a missing or foreign file fails that statement, not construction) and
 // again after a failed opening. The engine stays behind this class: program code never
 // sees it, so a server engine can take its place.
 class TDatabase {
-public:
+  public:
     // Called once a connection is made; `created` tells that the file did not exist and
     // was made empty. Throwing from it refuses the connection (nothing is kept open).
     using ConnectHook = std::function<void(TDatabase &db, bool created)>;
@@ -21,7 +23,7 @@ public:
     ~TDatabase();
 
     const QString &Path() const { return path_; }
-    void Connect();  // throws EDatabaseError
+    void Connect(); // throws EDatabaseError
     void Disconnect();
     bool Connected() const;
 
@@ -30,11 +32,11 @@ public:
     // Whether the database holds a table of this name.
     bool HasTable(const QString &name);
 
-    db_detail::Engine &Engine();  // connects first
+    db_detail::Engine &Engine(); // connects first
     // The connection shared with open results, which keep it alive past Disconnect.
     std::shared_ptr<db_detail::Engine> SharedEngine();
 
-private:
+  private:
     QString path_;
     ConnectHook onConnect_;
     std::shared_ptr<db_detail::Engine> engine_;

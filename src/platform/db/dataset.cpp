@@ -5,8 +5,10 @@
 using State = TDataSetState;
 
 namespace {
-[[noreturn]] void Fail(const char *message) { throw EDatabaseError(QString::fromLatin1(message)); }
-}  // namespace
+[[noreturn]] void Fail(const char *message) {
+    throw EDatabaseError(QString::fromLatin1(message));
+}
+} // namespace
 
 // --- Impl
 
@@ -30,9 +32,13 @@ Variant TDataSet::Impl::ActiveValue(int column) const {
 TDataSet::TDataSet() : d(std::make_unique<Impl>()) {}
 TDataSet::~TDataSet() = default;
 
-std::unique_ptr<db_detail::RowSource> TDataSet::OpenSource() { Fail("Missing data provider or data packet"); }
+std::unique_ptr<db_detail::RowSource> TDataSet::OpenSource() {
+    Fail("Missing data provider or data packet");
+}
 
-db_detail::RowSource *TDataSet::Source() const { return d->source.get(); }
+db_detail::RowSource *TDataSet::Source() const {
+    return d->source.get();
+}
 
 void TDataSet::Open() {
     if (d->state != State::dsInactive) return;
@@ -40,12 +46,13 @@ void TDataSet::Open() {
     d->fields.clear();
     const auto &columns = source->Columns();
     for (size_t i = 0; i < columns.size(); ++i)
-        d->fields.push_back(std::make_unique<TField>(this, int(i), columns[i].name, columns[i].type, columns[i].size));
+        d->fields.push_back(
+            std::make_unique<TField>(this, int(i), columns[i].name, columns[i].type, columns[i].size));
     d->source = std::move(source);
     d->state = State::dsBrowse;
     d->current = d->RowCount() > 0 ? 0 : -1;
-    d->bof = true;
-    d->eof = d->RowCount() == 0;
+    // Standing on the first row is not yet BOF: the first attempt past it still scrolls.
+    d->bof = d->eof = d->RowCount() == 0;
     d->modified = false;
     Notify(&TDataSetObserver::StateChanged);
     Notify(&TDataSetObserver::DataSetChanged);
@@ -66,12 +73,22 @@ void TDataSet::Close() {
     Notify(&TDataSetObserver::DataSetChanged);
 }
 
-bool TDataSet::Active() const { return d->state != State::dsInactive; }
-TDataSetState TDataSet::State() const { return d->state; }
+bool TDataSet::Active() const {
+    return d->state != State::dsInactive;
+}
+TDataSetState TDataSet::State() const {
+    return d->state;
+}
 
 // --- rows
 
-int TDataSet::RecordCount() const { return d->RowCount(); }
+int TDataSet::RecordCount() const {
+    return d->RowCount();
+}
+
+quint64 TDataSet::RowsRead() const {
+    return d->source ? d->source->RowsFetched() : 0;
+}
 
 int TDataSet::RecNo() const {
     if (d->state == State::dsInactive || d->state == State::dsInsert || d->current < 0) return 0;
@@ -87,8 +104,12 @@ void TDataSet::SetRecNo(int recNo) {
     FireAfterScroll();
 }
 
-bool TDataSet::Eof() const { return d->eof; }
-bool TDataSet::Bof() const { return d->bof; }
+bool TDataSet::Eof() const {
+    return d->eof;
+}
+bool TDataSet::Bof() const {
+    return d->bof;
+}
 
 // --- moves
 
@@ -97,7 +118,6 @@ void TDataSet::First() {
     FireBeforeScroll();
     if (d->state == State::dsInactive) return;
     MoveTo(d->RowCount() > 0 ? 0 : -1);
-    d->bof = true;
     FireAfterScroll();
 }
 
@@ -106,7 +126,6 @@ void TDataSet::Last() {
     FireBeforeScroll();
     if (d->state == State::dsInactive) return;
     MoveTo(d->RowCount() - 1);
-    d->eof = true;
     FireAfterScroll();
 }
 
@@ -192,7 +211,7 @@ void TDataSet::Post() {
             if (auto handler = OnPostError) handler(this, error, action);
             if (action == TDataAction::daFail) throw;
             if (action == TDataAction::daAbort) throw EAbort();
-            if (!d->Editing()) return;  // the handler settled the row itself
+            if (!d->Editing()) return; // the handler settled the row itself
         }
     }
     d->state = State::dsBrowse;
@@ -255,23 +274,33 @@ void TDataSet::Delete() {
     FireAfterScroll();
 }
 
-bool TDataSet::Modified() const { return d->modified; }
+bool TDataSet::Modified() const {
+    return d->modified;
+}
 
-bool TDataSet::CanModify() const { return d->source && d->source->CanModify(); }
+bool TDataSet::CanModify() const {
+    return d->source && d->source->CanModify();
+}
 
 void TDataSet::CheckBrowseMode() {
     CheckActive();
     UpdateObservers();
     if (!d->Editing()) return;
-    if (d->modified) Post();
-    else Cancel();
+    if (d->modified)
+        Post();
+    else
+        Cancel();
 }
 
 // --- fields
 
-int TDataSet::FieldCount() const { return int(d->fields.size()); }
+int TDataSet::FieldCount() const {
+    return int(d->fields.size());
+}
 
-TField *TDataSet::Fields(int index) const { return d->fields.at(size_t(index)).get(); }
+TField *TDataSet::Fields(int index) const {
+    return d->fields.at(size_t(index)).get();
+}
 
 TField *TDataSet::FindField(const QString &name) const {
     for (const auto &field : d->fields)
@@ -289,11 +318,14 @@ TDataSet::FieldValueRef &TDataSet::FieldValueRef::operator=(const Variant &value
     return *this;
 }
 
-TDataSet::FieldValueRef::operator Variant() const { return ds_->FieldByName(name_)->Value(); }
+TDataSet::FieldValueRef::operator Variant() const {
+    return ds_->FieldByName(name_)->Value();
+}
 
 QString TDataSet::FieldValueRef::AsText() const {
     const TField *field = ds_->FieldByName(name_);
-    if (field->IsNull()) throw EConvertError(QStringLiteral("Could not convert variant of type (Null) into type (String)"));
+    if (field->IsNull())
+        throw EConvertError(QStringLiteral("Could not convert variant of type (Null) into type (String)"));
     return field->AsString();
 }
 
@@ -308,15 +340,21 @@ void TDataSet::RemoveObserver(TDataSetObserver *observer) {
     d->observers.erase(std::remove(d->observers.begin(), d->observers.end(), observer), d->observers.end());
 }
 
-int TDataSet::DisplayRowCount() const { return d->RowCount() + (d->state == State::dsInsert ? 1 : 0); }
+int TDataSet::DisplayRowCount() const {
+    return d->RowCount() + (d->state == State::dsInsert ? 1 : 0);
+}
 
-int TDataSet::CurrentIndex() const { return d->CurrentIndex(); }
+int TDataSet::CurrentIndex() const {
+    return d->CurrentIndex();
+}
 
 TDataSet::ActiveRecordScope::ActiveRecordScope(TDataSet *ds, int index) : ds_(ds), saved_(ds->d->drawnIndex) {
     ds_->d->drawnIndex = index;
 }
 
-TDataSet::ActiveRecordScope::~ActiveRecordScope() { ds_->d->drawnIndex = saved_; }
+TDataSet::ActiveRecordScope::~ActiveRecordScope() {
+    ds_->d->drawnIndex = saved_;
+}
 
 // --- helpers
 
@@ -337,15 +375,18 @@ void TDataSet::FireAfterScroll() {
 }
 
 void TDataSet::Notify(void (TDataSetObserver::*event)()) {
-    const std::vector<TDataSetObserver *> observers = d->observers;  // an observer may leave meanwhile
+    const std::vector<TDataSetObserver *> observers = d->observers; // an observer may leave meanwhile
     for (TDataSetObserver *observer : observers)
-        if (std::find(d->observers.begin(), d->observers.end(), observer) != d->observers.end()) (observer->*event)();
+        if (std::find(d->observers.begin(), d->observers.end(), observer) != d->observers.end())
+            (observer->*event)();
 }
 
-void TDataSet::UpdateObservers() { Notify(&TDataSetObserver::UpdateData); }
+void TDataSet::UpdateObservers() {
+    Notify(&TDataSetObserver::UpdateData);
+}
 
 void TDataSet::MoveTo(int position) {
     d->current = position;
-    d->eof = d->bof = false;
+    d->eof = d->bof = d->RowCount() == 0;
     Notify(&TDataSetObserver::DataSetScrolled);
 }

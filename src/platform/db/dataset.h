@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
-namespace db_detail { class RowSource; }
+namespace db_detail {
+class RowSource;
+}
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum class TDataAction { daFail, daAbort, daRetry };
@@ -16,13 +18,16 @@ enum class TDataAction { daFail, daAbort, daRetry };
 enum class TLocateOption { loCaseInsensitive, loPartialKey };
 // A set of locate options, written as the program writes it: `opts.Clear(); opts << loCaseInsensitive;`
 class TLocateOptions {
-public:
-    TLocateOptions &operator<<(TLocateOption o) { bits_ |= 1u << int(o); return *this; }
+  public:
+    TLocateOptions &operator<<(TLocateOption o) {
+        bits_ |= 1u << int(o);
+        return *this;
+    }
     void Clear() { bits_ = 0; }
     bool Contains(TLocateOption o) const { return bits_ & (1u << int(o)); }
     bool Empty() const { return bits_ == 0; }
 
-private:
+  private:
     unsigned bits_ = 0;
 };
 inline constexpr TLocateOption loCaseInsensitive = TLocateOption::loCaseInsensitive;
@@ -30,12 +35,12 @@ inline constexpr TLocateOption loPartialKey = TLocateOption::loPartialKey;
 
 // Told of what happens to a data set; data-aware controls implement it.
 class TDataSetObserver {
-public:
+  public:
     virtual ~TDataSetObserver() = default;
-    virtual void DataSetChanged() {}        // opened, closed, rows added or removed
-    virtual void DataSetScrolled() {}       // the current row moved
-    virtual void RecordChanged() {}         // the current row's values changed
-    virtual void StateChanged() {}          // browse / edit / insert / inactive
+    virtual void DataSetChanged() {}  // opened, closed, rows added or removed
+    virtual void DataSetScrolled() {} // the current row moved
+    virtual void RecordChanged() {}   // the current row's values changed
+    virtual void StateChanged() {}    // browse / edit / insert / inactive
     // Before a post or a move: write pending editor text into the fields. May throw.
     virtual void UpdateData() {}
 };
@@ -43,7 +48,7 @@ public:
 // A cursor over an ordered listing of rows, with the states, events and conversions the
 // program relies on. Rows are read only when they are read, through a bounded cache.
 class TDataSet {
-public:
+  public:
     using TDataSetNotifyEvent = std::function<void(TDataSet *)>;
     using TDataSetErrorEvent = std::function<void(TDataSet *, EDatabaseError &, TDataAction &)>;
 
@@ -58,25 +63,27 @@ public:
 
     // --- opening
     void Open();
-    void Close();  // drops the result and any pending row unwritten; no scroll event
+    void Close(); // drops the result and any pending row unwritten; no scroll event
     bool Active() const;
     void SetActive(bool active) { active ? Open() : Close(); }
     TDataSetState State() const;
 
     // --- rows
-    int RecordCount() const;  // exact; rows of the open listing (a pending new row not counted)
-    int RecNo() const;        // 1-based position of the current row; 0 when there is none
+    int RecordCount() const; // exact; rows of the open listing (a pending new row not counted)
+    int RecNo() const;       // 1-based position of the current row; 0 when there is none
     void SetRecNo(int recNo);
     bool Eof() const;
     bool Bof() const;
     bool IsEmpty() const { return RecordCount() == 0 && State() != TDataSetState::dsInsert; }
+    // Rows read from the engine since opening: what a view really reads of a long listing.
+    quint64 RowsRead() const;
 
     // --- moves; each posts or cancels a pending row first and fires the scroll events
     void First();
     void Last();
     void Next() { MoveBy(1); }
     void Prior() { MoveBy(-1); }
-    int MoveBy(int distance);  // rows actually moved
+    int MoveBy(int distance); // rows actually moved
     bool Locate(const QString &keyField, const Variant &keyValue, TLocateOptions options);
 
     // --- editing
@@ -84,30 +91,31 @@ public:
     void Append();
     void Post();
     void Cancel();
-    void Delete();  // deletes the current row from the table
+    void Delete(); // deletes the current row from the table
     bool Modified() const;
-    bool CanModify() const;  // a live, editable result
-    void CheckBrowseMode();  // posts a modified pending row, cancels an unmodified one
+    bool CanModify() const; // a live, editable result
+    void CheckBrowseMode(); // posts a modified pending row, cancels an unmodified one
 
     // --- fields of the active record
     int FieldCount() const;
     TField *Fields(int index) const;
-    TField *FindField(const QString &name) const;  // letter case ignored; null if absent
-    TField *FieldByName(const QString &name) const;  // throws EDatabaseError "Field '%s' not found"
+    TField *FindField(const QString &name) const;   // letter case ignored; null if absent
+    TField *FieldByName(const QString &name) const; // throws EDatabaseError "Field '%s' not found"
 
     // FieldValues["qysh"] = text; Variant v = FieldValues["qysh"];
     class FieldValueRef {
-    public:
+      public:
         FieldValueRef(const TDataSet *ds, QString name) : ds_(ds), name_(std::move(name)) {}
         FieldValueRef &operator=(const Variant &value);
         FieldValueRef &operator=(const QString &text) { return *this = Variant(text); }
         FieldValueRef &operator=(TDateTime date) { return *this = Variant(date); }
         FieldValueRef &operator=(int n) { return *this = Variant(qint64(n)); }
         operator Variant() const;
-        // Reading as text fails for an empty value ("Could not convert variant of type (Null) into type (String)").
+        // Reading as text fails for an empty value ("Could not convert variant of type (Null) into type
+        // (String)").
         QString AsText() const;
 
-    private:
+      private:
         const TDataSet *ds_;
         QString name_;
     };
@@ -125,18 +133,18 @@ public:
     int CurrentIndex() const;
     // While alive, fields read the displayed row `index` instead of the current one.
     class ActiveRecordScope {
-    public:
+      public:
         ActiveRecordScope(TDataSet *ds, int index);
         ~ActiveRecordScope();
         ActiveRecordScope(const ActiveRecordScope &) = delete;
         ActiveRecordScope &operator=(const ActiveRecordScope &) = delete;
 
-    private:
+      private:
         TDataSet *ds_;
         int saved_;
     };
 
-protected:
+  protected:
     // What a concrete data set supplies: the listing, the rows' values and the writes.
     virtual std::unique_ptr<db_detail::RowSource> OpenSource();
     // The open rows (null when closed), for data sets that look below the fields.
@@ -146,7 +154,7 @@ protected:
     std::unique_ptr<Impl> d;
     friend class TField;
 
-private:
+  private:
     void CheckActive() const;
     void CheckCanModify() const;
     void FireBeforeScroll();

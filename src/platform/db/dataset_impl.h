@@ -9,14 +9,14 @@ struct TDataSet::Impl {
     std::unique_ptr<db_detail::RowSource> source;
     std::vector<std::unique_ptr<TField>> fields;
     TDataSetState state = TDataSetState::dsInactive;
-    int current = -1;  // listing position of the current row; -1 when the listing is empty
+    int current = -1; // listing position of the current row; -1 when the listing is empty
     int currentBeforeInsert = -1;
     bool eof = true;
     bool bof = true;
-    db_detail::Row buffer;  // the row being edited or inserted
+    db_detail::Row buffer; // the row being edited or inserted
     std::vector<bool> changed;
     bool modified = false;
-    int drawnIndex = -1;  // ActiveRecordScope's displayed row; -1 reads the current row
+    int drawnIndex = -1; // ActiveRecordScope's displayed row; -1 reads the current row
     std::vector<TDataSetObserver *> observers;
 
     int RowCount() const { return source ? source->RowCount() : 0; }

@@ -4,7 +4,7 @@ class TDataSet;
 
 // Links data-aware controls to a data set.
 class TDataSource {
-public:
+  public:
     TDataSet *DataSet = nullptr;
-    bool AutoEdit = true;  // typing in a control starts an edit of the row
+    bool AutoEdit = true; // typing in a control starts an edit of the row
 };

@@ -60,7 +60,8 @@ void Statement::Bind(int index, const Variant &value) {
 }
 
 void Statement::BindAll(const std::vector<Variant> &values, int first) {
-    for (size_t i = 0; i < values.size(); ++i) Bind(first + int(i), values[i]);
+    for (size_t i = 0; i < values.size(); ++i)
+        Bind(first + int(i), values[i]);
 }
 
 bool Statement::Step() {
@@ -76,7 +77,9 @@ void Statement::Run() {
     }
 }
 
-int Statement::ColumnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::ColumnCount() const {
+    return sqlite3_column_count(stmt_);
+}
 
 QString Statement::ColumnName(int column) const {
     return QString::fromUtf8(sqlite3_column_name(stmt_, column));
@@ -86,9 +89,13 @@ QString Statement::DeclaredType(int column) const {
     return QString::fromUtf8(sqlite3_column_decltype(stmt_, column));
 }
 
-qint64 Statement::Int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+qint64 Statement::Int64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
 
-bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Statement::IsNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
 Variant Statement::Value(int column, TFieldType type) const {
     switch (sqlite3_column_type(stmt_, column)) {
@@ -113,7 +120,8 @@ Engine::Engine(const QString &path, bool create) {
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message =
+            db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db_);
         throw EDatabaseError(message);
     }
@@ -122,7 +130,8 @@ Engine::Engine(const QString &path, bool create) {
 }
 
 Engine::~Engine() {
-    for (sqlite3_stmt *stmt : std::as_const(idle_)) sqlite3_finalize(stmt);
+    for (sqlite3_stmt *stmt : std::as_const(idle_))
+        sqlite3_finalize(stmt);
     sqlite3_close_v2(db_);
 }
 
@@ -134,8 +143,8 @@ Statement Engine::Prepare(const QString &sql) {
         return Statement(this, stmt, std::move(key));
     }
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v3(db_, key.constData(), int(key.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v3(db_, key.constData(), int(key.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK)
         Fail();
     if (!stmt) throw EDatabaseError(QStringLiteral("Empty statement"));
     return Statement(this, stmt, std::move(key));
@@ -145,8 +154,10 @@ void Engine::GiveBack(const QByteArray &key, sqlite3_stmt *stmt) {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     // A statement borrowed twice at once: the second copy is not kept.
-    if (idle_.contains(key)) sqlite3_finalize(stmt);
-    else idle_.insert(key, stmt);
+    if (idle_.contains(key))
+        sqlite3_finalize(stmt);
+    else
+        idle_.insert(key, stmt);
 }
 
 void Engine::Exec(const QString &sql) {
@@ -158,10 +169,13 @@ void Engine::Exec(const QString &sql) {
     }
 }
 
-qint64 Engine::LastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+qint64 Engine::LastInsertRowid() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
 bool Engine::HasTable(const QString &name) {
-    Statement stmt = Prepare(QStringLiteral("select 1 from sqlite_master where type='table' and name=? collate nocase"));
+    Statement stmt =
+        Prepare(QStringLiteral("select 1 from sqlite_master where type='table' and name=? collate nocase"));
     stmt.Bind(1, name);
     return stmt.Step();
 }
@@ -176,6 +190,8 @@ std::vector<ColumnInfo> Engine::TableColumns(const QString &table) {
     return columns;
 }
 
-void Engine::Fail() const { throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_))); }
+void Engine::Fail() const {
+    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+}
 
-}  // namespace db_detail
+} // namespace db_detail

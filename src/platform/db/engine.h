@@ -18,7 +18,7 @@ namespace db_detail {
 struct ColumnInfo {
     QString name;
     TFieldType type = TFieldType::ftString;
-    int size = 0;  // VARCHAR(n): n; 0 for no limit
+    int size = 0; // VARCHAR(n): n; 0 for no limit
 };
 // The field type a declared column type stands for: CHAR → text (with its width), DATE → date,
 // INT → integer; anything else is read as text.
@@ -29,7 +29,7 @@ class Engine;
 // A prepared statement borrowed from the engine's cache; reset and given back when it goes.
 // Never held across an event or a notification.
 class Statement {
-public:
+  public:
     Statement(Engine *engine, sqlite3_stmt *stmt, QByteArray key);
     Statement(Statement &&other) noexcept;
     Statement(const Statement &) = delete;
@@ -37,10 +37,10 @@ public:
     Statement &operator=(Statement &&) = delete;
     ~Statement();
 
-    void Bind(int index, const Variant &value);  // 1-based
+    void Bind(int index, const Variant &value); // 1-based
     void BindAll(const std::vector<Variant> &values, int first = 1);
-    bool Step();  // true while a row is there; throws EDatabaseError
-    void Run();   // steps to the end
+    bool Step(); // true while a row is there; throws EDatabaseError
+    void Run();  // steps to the end
     int ColumnCount() const;
     QString ColumnName(int column) const;
     QString DeclaredType(int column) const;
@@ -48,7 +48,7 @@ public:
     bool IsNull(int column) const;
     Variant Value(int column, TFieldType type) const;
 
-private:
+  private:
     Engine *engine_;
     sqlite3_stmt *stmt_;
     QByteArray key_;
@@ -56,7 +56,7 @@ private:
 
 // One open SQLite connection with its statement cache. Program code never sees it.
 class Engine {
-public:
+  public:
     // Opens an existing file without creating it, or creates a new one (`create`).
     // Nothing is written by opening; throws EDatabaseError.
     Engine(const QString &path, bool create);
@@ -65,18 +65,18 @@ public:
     Engine &operator=(const Engine &) = delete;
 
     Statement Prepare(const QString &sql);
-    void Exec(const QString &sql);  // one or more statements, no parameters
+    void Exec(const QString &sql); // one or more statements, no parameters
     qint64 LastInsertRowid() const;
     bool HasTable(const QString &name);
     std::vector<ColumnInfo> TableColumns(const QString &table);
-    [[noreturn]] void Fail() const;  // throws the connection's last error
+    [[noreturn]] void Fail() const; // throws the connection's last error
 
-private:
+  private:
     friend class Statement;
     void GiveBack(const QByteArray &key, sqlite3_stmt *stmt);
 
     sqlite3 *db_ = nullptr;
-    QHash<QByteArray, sqlite3_stmt *> idle_;  // cached statements not in use
+    QHash<QByteArray, sqlite3_stmt *> idle_; // cached statements not in use
 };
 
-}  // namespace db_detail
+} // namespace db_detail

@@ -8,11 +8,17 @@
 TField::TField(TDataSet *dataSet, int index, QString name, TFieldType type, int size)
     : dataSet_(dataSet), index_(index), name_(std::move(name)), type_(type), size_(size) {}
 
-bool TField::IsNull() const { return VarIsNull(Value()); }
+bool TField::IsNull() const {
+    return VarIsNull(Value());
+}
 
-Variant TField::Value() const { return dataSet_->d->ActiveValue(index_); }
+Variant TField::Value() const {
+    return dataSet_->d->ActiveValue(index_);
+}
 
-QString TField::AsString() const { return db_detail::VariantToText(Value()); }
+QString TField::AsString() const {
+    return db_detail::VariantToText(Value());
+}
 
 qint64 TField::AsInteger() const {
     const Variant value = Value();

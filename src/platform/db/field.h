@@ -9,12 +9,12 @@ enum class TFieldType { ftString, ftInteger, ftDate };
 // One column of an open data set, reading and writing the data set's active record
 // (the current row, or while a grid draws, the row being drawn).
 class TField {
-public:
+  public:
     TField(TDataSet *dataSet, int index, QString name, TFieldType type, int size);
 
     const QString &FieldName() const { return name_; }
     TFieldType DataType() const { return type_; }
-    int Size() const { return size_; }  // VARCHAR(n): n bytes as the GBK code page counts them
+    int Size() const { return size_; } // VARCHAR(n): n bytes as the GBK code page counts them
     int Index() const { return index_; }
     bool ReadOnly = false;
 
@@ -43,7 +43,7 @@ public:
     // short date format strictly ("'%s' is not a valid date") and the empty text is NULL.
     void SetEditText(const QString &text);
 
-private:
+  private:
     TDataSet *dataSet_;
     int index_;
     QString name_;

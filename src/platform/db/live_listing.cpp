@@ -13,11 +13,12 @@ constexpr int kChunk = 32;
 
 QString Placeholders(int count) {
     QString text;
-    for (int i = 0; i < count; ++i) text += i ? QStringLiteral(",?") : QStringLiteral("?");
+    for (int i = 0; i < count; ++i)
+        text += i ? QStringLiteral(",?") : QStringLiteral("?");
     return text;
 }
 
-}  // namespace
+} // namespace
 
 LiveListing::LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect &select,
                          const std::vector<Variant> &params)
@@ -31,21 +32,25 @@ LiveListing::LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect
             auto it = std::find_if(tableColumns.begin(), tableColumns.end(), [&](const ColumnInfo &c) {
                 return c.name.compare(name, Qt::CaseInsensitive) == 0;
             });
-            if (it == tableColumns.end()) throw EDatabaseError(QStringLiteral("no such column: %1").arg(name));
+            if (it == tableColumns.end())
+                throw EDatabaseError(QStringLiteral("no such column: %1").arg(name));
             ColumnInfo info = *it;
-            info.name = name;  // as the statement spells it
+            info.name = name; // as the statement spells it
             columns_.push_back(info);
         }
     }
     QStringList quoted;
-    for (const ColumnInfo &c : columns_) quoted << QuoteIdentifier(c.name);
+    for (const ColumnInfo &c : columns_)
+        quoted << QuoteIdentifier(c.name);
     columnList_ = quoted.join(QLatin1Char(','));
 
     // Without an order the table's own order, made explicit so an index is not used instead.
     const QString order = select.ordered ? QString() : QStringLiteral(" order by rowid");
-    Statement stmt = engine_->Prepare(QStringLiteral("select rowid from %1%2%3").arg(table_, select.rest, order));
+    Statement stmt =
+        engine_->Prepare(QStringLiteral("select rowid from %1%2%3").arg(table_, select.rest, order));
     stmt.BindAll(params);
-    while (stmt.Step()) rowids_.push_back(stmt.Int64(0));
+    while (stmt.Step())
+        rowids_.push_back(stmt.Int64(0));
 }
 
 const Row &LiveListing::ReadRow(int position) {
@@ -61,8 +66,8 @@ void LiveListing::ReadChunk(int position) {
     std::vector<qint64> wanted;
     for (int p = position; p < RowCount() && int(wanted.size()) < kChunk; ++p)
         if (p == position || !cache_.Find(rowids_[size_t(p)])) wanted.push_back(rowids_[size_t(p)]);
-    Statement stmt = engine_->Prepare(
-        QStringLiteral("select rowid,%1 from %2 where rowid in (%3)").arg(columnList_, table_, Placeholders(kChunk)));
+    Statement stmt = engine_->Prepare(QStringLiteral("select rowid,%1 from %2 where rowid in (%3)")
+                                          .arg(columnList_, table_, Placeholders(kChunk)));
     for (int i = 0; i < kChunk; ++i)
         stmt.Bind(i + 1, i < int(wanted.size()) ? Variant(wanted[size_t(i)]) : Variant());
     // The row asked for goes in last, so filling the cache cannot push it out.
@@ -70,8 +75,10 @@ void LiveListing::ReadChunk(int position) {
     bool found = false;
     while (stmt.Step()) {
         Row row(columns_.size());
-        for (size_t c = 0; c < columns_.size(); ++c) row[c] = stmt.Value(int(c) + 1, columns_[c].type);
+        for (size_t c = 0; c < columns_.size(); ++c)
+            row[c] = stmt.Value(int(c) + 1, columns_[c].type);
         const qint64 rowid = stmt.Int64(0);
+        ++fetched_;
         if (rowid == wanted.front()) {
             asked = std::move(row);
             found = true;
@@ -90,7 +97,7 @@ void LiveListing::Update(int position, const Row &values, const std::vector<bool
         assignments << QuoteIdentifier(columns_[c].name) + QStringLiteral("=?");
         bound.push_back(values[c]);
     }
-    if (assignments.isEmpty()) return;  // nothing changed: the stored row already holds these values
+    if (assignments.isEmpty()) return; // nothing changed: the stored row already holds these values
     const qint64 rowid = rowids_.at(size_t(position));
     bound.push_back(rowid);
     Statement stmt = engine_->Prepare(
@@ -126,7 +133,8 @@ int LiveListing::Find(int column, const Variant &value, bool caseInsensitive, bo
     Statement stmt = engine_->Prepare(QStringLiteral("select rowid from %1 where %2").arg(table_, test));
     stmt.Bind(1, value);
     std::vector<qint64> matches;
-    while (stmt.Step()) matches.push_back(stmt.Int64(0));
+    while (stmt.Step())
+        matches.push_back(stmt.Int64(0));
     if (matches.empty()) return -1;
     std::sort(matches.begin(), matches.end());
     for (size_t p = 0; p < rowids_.size(); ++p)
@@ -134,4 +142,4 @@ int LiveListing::Find(int column, const Variant &value, bool caseInsensitive, bo
     return -1;
 }
 
-}  // namespace db_detail
+} // namespace db_detail

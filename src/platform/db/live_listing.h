@@ -11,9 +11,10 @@ namespace db_detail {
 // read only for rows actually read, a chunk at a time, through a bounded cache. Edits
 // write back by rowid; an inserted row goes after the last one until the next opening.
 class LiveListing : public RowSource {
-public:
+  public:
     // Runs the select with its column list replaced by rowid; `params` bind its markers.
-    LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect &select, const std::vector<Variant> &params);
+    LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect &select,
+                const std::vector<Variant> &params);
 
     const std::vector<ColumnInfo> &Columns() const override { return columns_; }
     int RowCount() const override { return int(rowids_.size()); }
@@ -26,15 +27,15 @@ public:
 
     const RowCache &Cache() const { return cache_; }
 
-private:
+  private:
     void ReadChunk(int position);
 
     std::shared_ptr<Engine> engine_;
-    QString table_;  // quoted
+    QString table_; // quoted
     std::vector<ColumnInfo> columns_;
-    QString columnList_;  // quoted, comma separated
+    QString columnList_; // quoted, comma separated
     std::vector<qint64> rowids_;
     RowCache cache_;
 };
 
-}  // namespace db_detail
+} // namespace db_detail

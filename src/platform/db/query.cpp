@@ -8,9 +8,15 @@
 
 // --- parameters
 
-void TParam::SetAsDate(TDateTime date) { value_ = TDateTime(std::trunc(date.Value)); }
-void TParam::SetAsString(const QString &text) { value_ = text; }
-void TParam::SetAsInteger(qint64 n) { value_ = n; }
+void TParam::SetAsDate(TDateTime date) {
+    value_ = TDateTime(std::trunc(date.Value));
+}
+void TParam::SetAsString(const QString &text) {
+    value_ = text;
+}
+void TParam::SetAsInteger(qint64 n) {
+    value_ = n;
+}
 
 TParam &TParams::ParamByName(const QString &name) {
     for (TParam &param : params_)
@@ -20,7 +26,8 @@ TParam &TParams::ParamByName(const QString &name) {
 
 void TParams::Rebuild(const QString &sql) {
     std::vector<TParam> rebuilt;
-    for (const QString &name : db_detail::ParseParamMarkers(sql).paramNames) rebuilt.emplace_back(name);
+    for (const QString &name : db_detail::ParseParamMarkers(sql).paramNames)
+        rebuilt.emplace_back(name);
     params_ = std::move(rebuilt);
 }
 
@@ -50,11 +57,12 @@ namespace {
 
 std::vector<Variant> BoundValues(TParams &params) {
     std::vector<Variant> values;
-    for (int i = 0; i < params.Count(); ++i) values.push_back(params[i].Value());
+    for (int i = 0; i < params.Count(); ++i)
+        values.push_back(params[i].Value());
     return values;
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<db_detail::Engine> TQuery::Connection() {
     TDatabase *database = Database ? Database : DefaultDatabase();

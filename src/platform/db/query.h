@@ -7,16 +7,16 @@
 
 // A statement's parameter, bound by value (never spliced into the text).
 class TParam {
-public:
+  public:
     explicit TParam(QString name) : name_(std::move(name)) {}
     const QString &Name() const { return name_; }
-    void SetAsDate(TDateTime date);       // a date value with no time part
+    void SetAsDate(TDateTime date); // a date value with no time part
     void SetAsString(const QString &text);
     void SetAsInteger(qint64 n);
     void Clear() { value_ = {}; }
     const Variant &Value() const { return value_; }
 
-private:
+  private:
     QString name_;
     Variant value_;
 };
@@ -26,32 +26,32 @@ class TQuery;
 // The statement text of a query. Changing it closes the query and rebuilds the
 // parameters from the markers (a colon and a name), in order of appearance.
 class TSQLStrings {
-public:
+  public:
     explicit TSQLStrings(TQuery *owner) : owner_(owner) {}
     void Clear();
     void Add(const QString &line);
     QString Text() const { return lines_.join(QLatin1Char('\n')); }
 
-private:
+  private:
     TQuery *owner_;
     QStringList lines_;
 };
 
 class TParams {
-public:
+  public:
     TParam &operator[](int index) { return params_.at(index); }
-    TParam &ParamByName(const QString &name);  // throws EDatabaseError when absent
+    TParam &ParamByName(const QString &name); // throws EDatabaseError when absent
     int Count() const { return int(params_.size()); }
     void Rebuild(const QString &sql);
 
-private:
+  private:
     std::vector<TParam> params_;
 };
 
 // A statement on the database. A live query (`RequestLive`) is a single-table select
 // whose rows are identified by rowid and can be edited, appended and deleted.
 class TQuery : public TDataSet {
-public:
+  public:
     TQuery();
     ~TQuery() override;
 
@@ -64,10 +64,10 @@ public:
     // Runs a statement that returns no rows, on the closed query, with the bound parameters.
     void ExecSQL();
 
-protected:
+  protected:
     std::unique_ptr<db_detail::RowSource> OpenSource() override;
 
-private:
+  private:
     friend class TSQLStrings;
     void SqlChanged();
     std::shared_ptr<db_detail::Engine> Connection();

@@ -6,7 +6,8 @@ namespace db_detail {
 
 ResultListing::ResultListing(std::shared_ptr<Engine> engine, QString engineSql, std::vector<Variant> params)
     : engine_(std::move(engine)), sql_(std::move(engineSql)), params_(std::move(params)) {
-    while (sql_.endsWith(QLatin1Char(';')) || sql_.endsWith(QLatin1Char(' ')) || sql_.endsWith(QLatin1Char('\n')))
+    while (sql_.endsWith(QLatin1Char(';')) || sql_.endsWith(QLatin1Char(' ')) ||
+           sql_.endsWith(QLatin1Char('\n')))
         sql_.chop(1);
     {
         Statement shape = engine_->Prepare(sql_);
@@ -25,8 +26,9 @@ const Row &ResultListing::ReadRow(int position) {
     stmt.BindAll(params_);
     stmt.Bind(int(params_.size()) + 1, qint64(position));
     Row row(columns_.size());
-    if (stmt.Step())
-        for (size_t c = 0; c < columns_.size(); ++c) row[c] = stmt.Value(int(c), columns_[c].type);
+    if (stmt.Step() && ++fetched_)
+        for (size_t c = 0; c < columns_.size(); ++c)
+            row[c] = stmt.Value(int(c), columns_[c].type);
     return cache_.Put(position, std::move(row));
 }
 
@@ -44,4 +46,4 @@ int ResultListing::Find(int column, const Variant &value, bool caseInsensitive, 
     return -1;
 }
 
-}  // namespace db_detail
+} // namespace db_detail

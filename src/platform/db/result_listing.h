@@ -9,7 +9,7 @@ namespace db_detail {
 // A read-only result of any select. Opening counts its rows exactly without keeping them;
 // a row is read by its position only when asked for.
 class ResultListing : public RowSource {
-public:
+  public:
     ResultListing(std::shared_ptr<Engine> engine, QString engineSql, std::vector<Variant> params);
 
     const std::vector<ColumnInfo> &Columns() const override { return columns_; }
@@ -17,7 +17,7 @@ public:
     const Row &ReadRow(int position) override;
     int Find(int column, const Variant &value, bool caseInsensitive, bool partial) override;
 
-private:
+  private:
     std::shared_ptr<Engine> engine_;
     QString sql_;
     std::vector<Variant> params_;
@@ -26,4 +26,4 @@ private:
     RowCache cache_{64};
 };
 
-}  // namespace db_detail
+} // namespace db_detail

@@ -24,4 +24,4 @@ void RowCache::DropOldest() {
     if (oldest != rows_.end()) rows_.erase(oldest);
 }
 
-}  // namespace db_detail
+} // namespace db_detail

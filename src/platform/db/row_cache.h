@@ -9,7 +9,7 @@ namespace db_detail {
 // The rows last read, keyed by rowid, least recently used dropped first. Bounded so a
 // listing of any length costs the same memory for values.
 class RowCache {
-public:
+  public:
     explicit RowCache(size_t capacity = 512) : capacity_(capacity) {}
     const Row *Find(qint64 rowid);
     const Row &Put(qint64 rowid, Row row);
@@ -17,7 +17,7 @@ public:
     size_t Size() const { return rows_.size(); }
     size_t Capacity() const { return capacity_; }
 
-private:
+  private:
     struct Entry {
         Row row;
         quint64 used;
@@ -29,4 +29,4 @@ private:
     std::unordered_map<qint64, Entry> rows_;
 };
 
-}  // namespace db_detail
+} // namespace db_detail

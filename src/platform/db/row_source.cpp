@@ -5,11 +5,19 @@
 namespace db_detail {
 
 namespace {
-[[noreturn]] void ReadOnly() { throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset")); }
-}  // namespace
+[[noreturn]] void ReadOnly() {
+    throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+} // namespace
 
-void RowSource::Update(int, const Row &, const std::vector<bool> &) { ReadOnly(); }
-int RowSource::Insert(const Row &) { ReadOnly(); }
-void RowSource::Delete(int) { ReadOnly(); }
+void RowSource::Update(int, const Row &, const std::vector<bool> &) {
+    ReadOnly();
+}
+int RowSource::Insert(const Row &) {
+    ReadOnly();
+}
+void RowSource::Delete(int) {
+    ReadOnly();
+}
 
-}  // namespace db_detail
+} // namespace db_detail

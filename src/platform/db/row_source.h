@@ -11,7 +11,7 @@ using Row = std::vector<Variant>;
 // The rows of an open result as a data set sees them: a listing of positions (0-based),
 // each read on demand, and the writes a live result allows.
 class RowSource {
-public:
+  public:
     virtual ~RowSource() = default;
     virtual const std::vector<ColumnInfo> &Columns() const = 0;
     virtual int RowCount() const = 0;
@@ -24,6 +24,11 @@ public:
     virtual void Delete(int position);
     // Position of the first row whose column equals `value`; -1 when none.
     virtual int Find(int column, const Variant &value, bool caseInsensitive, bool partial) = 0;
+    // Rows read from the engine so far.
+    quint64 RowsFetched() const { return fetched_; }
+
+  protected:
+    quint64 fetched_ = 0;
 };
 
-}  // namespace db_detail
+} // namespace db_detail

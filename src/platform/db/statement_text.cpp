@@ -6,7 +6,9 @@ namespace db_detail {
 
 namespace {
 
-bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+bool IsNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
 
 // Length of the quoted run starting at `i` (a literal or a quoted identifier).
 qsizetype QuotedLength(const QString &sql, qsizetype i) {
@@ -15,7 +17,7 @@ qsizetype QuotedLength(const QString &sql, qsizetype i) {
     while (j < sql.size()) {
         if (sql[j] == quote) {
             if (j + 1 < sql.size() && sql[j + 1] == quote) {
-                j += 2;  // a doubled quote stands for itself
+                j += 2; // a doubled quote stands for itself
                 continue;
             }
             return j + 1 - i;
@@ -25,7 +27,7 @@ qsizetype QuotedLength(const QString &sql, qsizetype i) {
     return sql.size() - i;
 }
 
-}  // namespace
+} // namespace
 
 MarkedStatement ParseParamMarkers(const QString &sql) {
     MarkedStatement out;
@@ -45,7 +47,8 @@ MarkedStatement ParseParamMarkers(const QString &sql) {
         } else if (c == QLatin1Char(':') && i + 1 < sql.size() && IsNameChar(sql[i + 1]) &&
                    (i == 0 || sql[i - 1] != QLatin1Char(':'))) {
             qsizetype j = i + 1;
-            while (j < sql.size() && IsNameChar(sql[j])) ++j;
+            while (j < sql.size() && IsNameChar(sql[j]))
+                ++j;
             out.paramNames << sql.mid(i + 1, j - i - 1);
             out.engineSql += QLatin1Char('?');
             i = j;
@@ -77,7 +80,8 @@ std::optional<SingleTableSelect> ParseSingleTableSelect(const QString &engineSql
     if (columns != QLatin1String("*")) {
         for (const QString &column : columns.split(QLatin1Char(','))) {
             const QString trimmed = column.trimmed();
-            if (!name.match(trimmed).hasMatch() || trimmed.compare(QLatin1String("distinct"), Qt::CaseInsensitive) == 0)
+            if (!name.match(trimmed).hasMatch() ||
+                trimmed.compare(QLatin1String("distinct"), Qt::CaseInsensitive) == 0)
                 return std::nullopt;
             out.columns << trimmed;
         }
@@ -92,4 +96,4 @@ QString QuoteIdentifier(const QString &name) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-}  // namespace db_detail
+} // namespace db_detail

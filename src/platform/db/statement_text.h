@@ -17,9 +17,9 @@ MarkedStatement ParseParamMarkers(const QString &sql);
 // "select <columns> from <table> [where ...] [order by ...]" taken apart, when a statement
 // is of that form (plain column names or "*"); such a result can be edited by rowid.
 struct SingleTableSelect {
-    QStringList columns;  // empty for "*"
+    QStringList columns; // empty for "*"
     QString table;
-    QString rest;  // the where and order clauses, markers already positional
+    QString rest; // the where and order clauses, markers already positional
     bool ordered = false;
 };
 std::optional<SingleTableSelect> ParseSingleTableSelect(const QString &engineSql);
@@ -27,4 +27,4 @@ std::optional<SingleTableSelect> ParseSingleTableSelect(const QString &engineSql
 // An identifier quoted for the engine (names come from the program, never from data).
 QString QuoteIdentifier(const QString &name);
 
-}  // namespace db_detail
+} // namespace db_detail

@@ -13,7 +13,9 @@ namespace {
     throw EConvertError(QStringLiteral("Invalid value for field '%1'").arg(fieldName));
 }
 
-bool WholeInRange(double value) { return std::isfinite(value) && std::abs(value) < 9.0e15; }
+bool WholeInRange(double value) {
+    return std::isfinite(value) && std::abs(value) < 9.0e15;
+}
 
 // A whole day of the date scale; a date column keeps no time of day.
 Variant DayNumber(double value, const QString &fieldName) {
@@ -28,7 +30,7 @@ bool TextToNumber(const QString &text, double &out) {
     return ok && std::isfinite(out);
 }
 
-}  // namespace
+} // namespace
 
 QString VariantToText(const Variant &value) {
     if (const auto *text = std::get_if<QString>(&value)) return *text;
@@ -88,7 +90,7 @@ Variant ConvertForColumn(const Variant &value, TFieldType type, int size, const 
     switch (type) {
     case TFieldType::ftString: {
         const QString text = CutToGbkWidth(VariantToText(value), size);
-        if (text.isEmpty()) return {};  // an empty text is an empty column
+        if (text.isEmpty()) return {}; // an empty text is an empty column
         return text;
     }
     case TFieldType::ftInteger:
@@ -118,4 +120,4 @@ Variant ConvertForColumn(const Variant &value, TFieldType type, int size, const 
     return {};
 }
 
-}  // namespace db_detail
+} // namespace db_detail

@@ -9,11 +9,12 @@
 
 namespace {
 
-const qint64 kDayZero = QDate(1899, 12, 30).toJulianDay();
+// Julian day of 1899-12-30; a literal so that static initialisers elsewhere may use the scale.
+constexpr qint64 kDayZero = 2415019;
 
 // How the short date format lays out a date: field order and separator.
 struct DateLayout {
-    char order[3];  // 'd', 'M', 'y' in the order they appear
+    char order[3]; // 'd', 'M', 'y' in the order they appear
     QChar separator;
 };
 
@@ -38,8 +39,10 @@ DateLayout LayoutOf(const QString &format) {
 int WidenYear(int twoDigits) {
     const int thisYear = QDate::currentDate().year();
     int year = thisYear / 100 * 100 + twoDigits;
-    if (year < thisYear - 50) year += 100;
-    else if (year > thisYear + 50) year -= 100;
+    if (year < thisYear - 50)
+        year += 100;
+    else if (year > thisYear + 50)
+        year -= 100;
     return year;
 }
 
@@ -87,17 +90,24 @@ bool ParseTimePart(const QString &text, QTime &out) {
         if (hour < 1 || hour > 12) return false;
         hour = hour % 12 + (meridiem == QLatin1String("PM") ? 12 : 0);
     }
-    out = QTime(hour, m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).leftJustified(3, '0').toInt());
+    out = QTime(hour, m.captured(2).toInt(), m.captured(3).toInt(),
+                m.captured(4).leftJustified(3, '0').toInt());
     return out.isValid();
 }
 
-}  // namespace
+} // namespace
 
-TDateTime TDateTime::FromDate(const QDate &date) { return TDateTime(double(date.toJulianDay() - kDayZero)); }
+TDateTime TDateTime::FromDate(const QDate &date) {
+    return TDateTime(double(date.toJulianDay() - kDayZero));
+}
 
-QDate TDateTime::ToDate() const { return QDate::fromJulianDay(kDayZero + qint64(std::trunc(Value))); }
+QDate TDateTime::ToDate() const {
+    return QDate::fromJulianDay(kDayZero + qint64(std::trunc(Value)));
+}
 
-TDateTime Date() { return TDateTime::FromDate(QDate::currentDate()); }
+TDateTime Date() {
+    return TDateTime::FromDate(QDate::currentDate());
+}
 
 QString ShortDateFormat() {
     QString format = QLocale().dateFormat(QLocale::ShortFormat);
@@ -107,7 +117,9 @@ QString ShortDateFormat() {
     return format;
 }
 
-QString DateToStr(TDateTime date) { return date.ToDate().toString(ShortDateFormat()); }
+QString DateToStr(TDateTime date) {
+    return date.ToDate().toString(ShortDateFormat());
+}
 
 bool TryStrToDate(const QString &text, TDateTime &out) {
     QDate date;
