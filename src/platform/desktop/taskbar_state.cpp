@@ -72,6 +72,7 @@ void SetSkipTaskbarStates(QWidget *window) {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !window) return;
     xcb_connection_t *connection = x11->connection();
+    if (!connection) return; // the offscreen platform answers for X11 without a display
     const auto xWindow = xcb_window_t(window->winId()); // creates the X window, unmapped, if need be
     const xcb_atom_t netWmState = Atom(connection, "_NET_WM_STATE");
     const std::array added{Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
