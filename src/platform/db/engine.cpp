@@ -117,7 +117,8 @@ Variant Statement::Value(int column, TFieldType type) const {
 // --- Engine
 
 Engine::Engine(const QString &path, bool create) {
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // One connection per thread: SQLite's own locking of it would be wasted.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message =

@@ -43,6 +43,8 @@ LiveListing::LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect
     for (const ColumnInfo &c : columns_)
         quoted << QuoteIdentifier(c.name);
     columnList_ = quoted.join(QLatin1Char(','));
+    chunkSql_ = QStringLiteral("select rowid,%1 from %2 where rowid in (%3)")
+                    .arg(columnList_, table_, Placeholders(kChunk));
 
     // Without an order the table's own order, made explicit so an index is not used instead.
     const QString order = select.ordered ? QString() : QStringLiteral(" order by rowid");
@@ -65,9 +67,8 @@ const Row &LiveListing::ReadRow(int position) {
 void LiveListing::ReadChunk(int position) {
     std::vector<qint64> wanted;
     for (int p = position; p < RowCount() && int(wanted.size()) < kChunk; ++p)
-        if (p == position || !cache_.Find(rowids_[size_t(p)])) wanted.push_back(rowids_[size_t(p)]);
-    Statement stmt = engine_->Prepare(QStringLiteral("select rowid,%1 from %2 where rowid in (%3)")
-                                          .arg(columnList_, table_, Placeholders(kChunk)));
+        if (p == position || !cache_.Contains(rowids_[size_t(p)])) wanted.push_back(rowids_[size_t(p)]);
+    Statement stmt = engine_->Prepare(chunkSql_);
     for (int i = 0; i < kChunk; ++i)
         stmt.Bind(i + 1, i < int(wanted.size()) ? Variant(wanted[size_t(i)]) : Variant());
     // The row asked for goes in last, so filling the cache cannot push it out.

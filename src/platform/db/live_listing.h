@@ -34,6 +34,7 @@ class LiveListing : public RowSource {
     QString table_; // quoted
     std::vector<ColumnInfo> columns_;
     QString columnList_; // quoted, comma separated
+    QString chunkSql_;   // reads a chunk of rows by rowid
     std::vector<qint64> rowids_;
     RowCache cache_;
 };

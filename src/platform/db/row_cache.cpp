@@ -5,23 +5,31 @@ namespace db_detail {
 const Row *RowCache::Find(qint64 rowid) {
     auto it = rows_.find(rowid);
     if (it == rows_.end()) return nullptr;
-    it->second.used = ++clock_;
+    uses_.splice(uses_.begin(), uses_, it->second.use);
     return &it->second.row;
 }
 
 const Row &RowCache::Put(qint64 rowid, Row row) {
-    if (rows_.size() >= capacity_ && !rows_.count(rowid)) DropOldest();
-    Entry &entry = rows_[rowid];
-    entry.row = std::move(row);
-    entry.used = ++clock_;
-    return entry.row;
+    auto it = rows_.find(rowid);
+    if (it == rows_.end()) {
+        if (rows_.size() >= capacity_ && !uses_.empty()) {
+            rows_.erase(uses_.back());
+            uses_.pop_back();
+        }
+        uses_.push_front(rowid);
+        it = rows_.emplace(rowid, Entry{std::move(row), uses_.begin()}).first;
+    } else {
+        it->second.row = std::move(row);
+        uses_.splice(uses_.begin(), uses_, it->second.use);
+    }
+    return it->second.row;
 }
 
-void RowCache::DropOldest() {
-    auto oldest = rows_.begin();
-    for (auto it = rows_.begin(); it != rows_.end(); ++it)
-        if (it->second.used < oldest->second.used) oldest = it;
-    if (oldest != rows_.end()) rows_.erase(oldest);
+void RowCache::Forget(qint64 rowid) {
+    auto it = rows_.find(rowid);
+    if (it == rows_.end()) return;
+    uses_.erase(it->second.use);
+    rows_.erase(it);
 }
 
 } // namespace db_detail

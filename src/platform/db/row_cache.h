@@ -2,6 +2,7 @@
 
 #include "db/row_source.h"
 
+#include <list>
 #include <unordered_map>
 
 namespace db_detail {
@@ -12,20 +13,20 @@ class RowCache {
   public:
     explicit RowCache(size_t capacity = 512) : capacity_(capacity) {}
     const Row *Find(qint64 rowid);
+    bool Contains(qint64 rowid) const { return rows_.count(rowid) != 0; }
     const Row &Put(qint64 rowid, Row row);
-    void Forget(qint64 rowid) { rows_.erase(rowid); }
+    void Forget(qint64 rowid);
     size_t Size() const { return rows_.size(); }
     size_t Capacity() const { return capacity_; }
 
   private:
     struct Entry {
         Row row;
-        quint64 used;
+        std::list<qint64>::iterator use; // place in `uses_`
     };
-    void DropOldest();
 
     size_t capacity_;
-    quint64 clock_ = 0;
+    std::list<qint64> uses_; // most recently used first
     std::unordered_map<qint64, Entry> rows_;
 };
 

@@ -110,10 +110,20 @@ TDateTime Date() {
 }
 
 QString ShortDateFormat() {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (format.contains(QLatin1String("MMM"))) return QStringLiteral("yyyy/M/d");
-    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
-    format.replace(twoDigitYear, QStringLiteral("yyyy"));
+    // Asked for every date a grid draws: worked out again only when the locale changes.
+    thread_local QLocale cachedLocale = QLocale::c();
+    thread_local QString cachedFormat;
+    const QLocale locale;
+    if (!cachedFormat.isEmpty() && locale == cachedLocale) return cachedFormat;
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (format.contains(QLatin1String("MMM"))) {
+        format = QStringLiteral("yyyy/M/d");
+    } else {
+        static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+        format.replace(twoDigitYear, QStringLiteral("yyyy"));
+    }
+    cachedLocale = locale;
+    cachedFormat = format;
     return format;
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <map>
+#include <string>
+
+// The console report, then a summary setting each operation beside its sqlite3 baseline.
+// Benchmarks are named "<operation>/<route>/<rows>", the route "ruvo", "sqlite3" or "qtsql".
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override;
+    void Finalize() override;
+
+  private:
+    struct Timing {
+        double seconds = 0; // real time per iteration
+        std::map<std::string, double> counters;
+    };
+    // operation/rows → route → timing
+    std::map<std::pair<std::string, long>, std::map<std::string, Timing>> results_;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <initializer_list>
+
+// Registers every benchmark for these register sizes, the memory figure first.
+void RegisterRegisterBenchmarks(const std::initializer_list<int> &sizes);
