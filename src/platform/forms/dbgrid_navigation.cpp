@@ -41,7 +41,7 @@ void TDBGrid::inputMethodEvent(QInputMethodEvent *event)
 
 void TDBGrid::GridKey(QKeyEvent *event)
 {
-    bool handled = false;
+    bool handled = true;  // a key that failed was still the grid's: it goes no further
     RunGuarded([&] {
         LinkedDataSet();
         handled = NavigationKey(event);
