@@ -5,8 +5,7 @@ namespace {
 
 // Runs a threshold count on the scratch query, which stays open on it. 1 when some row
 // passes the threshold; a count the engine cannot give (-1) is no row.
-int AnyRowPast(TQuery *query, const char *count)
-{
+int AnyRowPast(TQuery *query, const char *count) {
     query->Close();
     query->SQL->Clear();
     query->SQL->Add(QString::fromLatin1(count));
@@ -18,8 +17,7 @@ int AnyRowPast(TQuery *query, const char *count)
 
 // At start-up: always a level and always a picture, whatever the level; the tray icon
 // is added afterwards.
-void TForm1::EvaluateAlertLevel()
-{
+void TForm1::EvaluateAlertLevel() {
     AnyOver55 = AnyRowPast(Query2, kOver55Count);
     if (AnyOver55 == 1) {
         TrayIcon->Assign(Image4->Picture());
@@ -38,8 +36,7 @@ void TForm1::EvaluateAlertLevel()
 
 // After a save or a column exit: the tray icon is replaced only when the level changed.
 // At levels 2 and 3 the picture is given again all the same; at level 1 it is left alone.
-void TForm1::RefreshAlertLevel()
-{
+void TForm1::RefreshAlertLevel() {
     // Start-up may have failed before it made the icon object. The evaluation then works
     // as after a start-up that failed at a count: the first level found adds the tray icon.
     if (!TrayIcon) TrayIcon = new TIcon;

@@ -4,8 +4,7 @@
 
 // Every row's day count from today's date, in one statement: the counts of the start are
 // the ones the alert level and the grid's colours follow until the next start.
-void TForm1::RefreshDayCounts()
-{
+void TForm1::RefreshDayCounts() {
     Query2->Close();
     Query2->SQL->Clear();
     Query2->SQL->Add(QString::fromLatin1(kDayCountRefresh));

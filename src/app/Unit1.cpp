@@ -10,14 +10,13 @@ int ReturnRecNo;
 QString LastSavedTaxNo;
 TLocateOptions LocateOpts;
 
-void ResetUnitState()
-{
-    BrowseMode = 1;  // the alert view
+void ResetUnitState() {
+    BrowseMode = 1; // the alert view
     DragX = 0;
     DragY = 0;
     AnyOver55 = 0;
     AnyOver50 = 0;
-    AlertLevel = 0;  // no evaluation yet
+    AlertLevel = 0; // no evaluation yet
     ReturnRecNo = 0;
     LastSavedTaxNo.clear();
     LocateOpts.Clear();

@@ -16,7 +16,7 @@
 enum class TListing { Ordered, Unordered };
 
 class TForm1 : public TForm {
-public:
+  public:
     // Components created from the form data (resources/Form1.ui), owned by the form.
     TDBGrid *DBGrid1 = nullptr;
     TQuery *Query1 = nullptr;
@@ -87,7 +87,7 @@ public:
     ~TForm1() override;
     explicit TForm1(TComponent *Owner);
 
-private:
+  private:
     void ChangeToProgramDirectory();
     void CloseOtherInstances();
     void BindEvents();

@@ -14,8 +14,7 @@ struct TForm1::Components {
     TDataSource DataSource1;
 };
 
-TForm1::TForm1(TComponent *Owner) : TForm(Owner)
-{
+TForm1::TForm1(TComponent *Owner) : TForm(Owner) {
     Ui_Form1 ui;
     ui.setupUi(this);
     DBGrid1 = ui.DBGrid1;
@@ -46,8 +45,7 @@ TForm1::TForm1(TComponent *Owner) : TForm(Owner)
     CloseOtherInstances();
 }
 
-TForm1::~TForm1()
-{
+TForm1::~TForm1() {
     RemoveTrayIcon();
     delete TrayIcon;
     TrayIcon = nullptr;
@@ -56,8 +54,7 @@ TForm1::~TForm1()
     if (Form1 == this) Form1 = nullptr;
 }
 
-void TForm1::CreateComponents()
-{
+void TForm1::CreateComponents() {
     components_ = std::make_unique<Components>();
     Query1 = &components_->Query1;
     Query1->RequestLive = true;
@@ -71,8 +68,7 @@ void TForm1::CreateComponents()
     PopupMenu1->Add(N1);
 }
 
-void TForm1::SetUpControls()
-{
+void TForm1::SetUpControls() {
     SetCaption(QStringLiteral("Form1"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     Position = poDesktopCenter;
@@ -103,8 +99,7 @@ void TForm1::SetUpControls()
     }
 }
 
-void TForm1::SetUpPictures()
-{
+void TForm1::SetUpPictures() {
     setWindowIcon(ApplicationIcon());
     const TDecodedPicture background = LoadBackground();
     if (background.Ok())
@@ -123,8 +118,7 @@ void TForm1::SetUpPictures()
     BitBtn1->SetGlyph(SubmitGlyph());
 }
 
-void TForm1::BindEvents()
-{
+void TForm1::BindEvents() {
     OnCreate = Bind(this, &TForm1::FormCreate);
     OnShow = Bind(this, &TForm1::FormShow);
     Edit1->OnExit = Bind(this, &TForm1::Edit1Exit);

@@ -4,8 +4,7 @@
 // sees today's counts; the icon object before the level gives it a picture; the tray icon
 // with that picture; then the listing for the grid. A failing step ends the handler, and
 // the application shows the failure; start-up goes on without the remaining steps.
-void TForm1::FormCreate(TObject *)
-{
+void TForm1::FormCreate(TObject *) {
     RefreshDayCounts();
     TrayIcon = new TIcon;
     EvaluateAlertLevel();

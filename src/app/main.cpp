@@ -3,8 +3,7 @@
 
 #include <exception>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     TApplication application(argc, argv);
     try {
         Application->Initialize();

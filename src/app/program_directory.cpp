@@ -9,13 +9,16 @@ namespace {
 QString chosenDirectory;
 }
 
-QString ProgramDirectory()
-{
+QString ProgramDirectory() {
     return chosenDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : chosenDirectory;
 }
 
-void SetProgramDirectory(const QString &directory) { chosenDirectory = directory; }
+void SetProgramDirectory(const QString &directory) {
+    chosenDirectory = directory;
+}
 
 // The register is looked for in the working directory, so it must be the program's own
 // whatever folder the program was started from. A failure leaves the inherited one.
-void TForm1::ChangeToProgramDirectory() { QDir::setCurrent(ProgramDirectory()); }
+void TForm1::ChangeToProgramDirectory() {
+    QDir::setCurrent(ProgramDirectory());
+}

@@ -15,11 +15,10 @@ namespace {
 // Keeps exceptions out of Qt's event loop: whatever a widget's event handling throws is
 // handled as an escaped event-handler exception.
 class GuardedQtApplication : public QApplication {
-public:
+  public:
     using QApplication::QApplication;
 
-    bool notify(QObject *receiver, QEvent *event) override
-    {
+    bool notify(QObject *receiver, QEvent *event) override {
         try {
             return QApplication::notify(receiver, event);
         } catch (...) {
@@ -31,15 +30,13 @@ public:
 
 // Wayland lets no program place its window or keep it on top, so X11 is asked for
 // whenever it is there and no platform was chosen.
-void PreferX11()
-{
+void PreferX11() {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
     qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-QString MessageOf(std::exception_ptr e)
-{
+QString MessageOf(std::exception_ptr e) {
     try {
         std::rethrow_exception(e);
     } catch (const Exception &x) {
@@ -51,8 +48,7 @@ QString MessageOf(std::exception_ptr e)
     }
 }
 
-bool IsAbort(std::exception_ptr e)
-{
+bool IsAbort(std::exception_ptr e) {
     try {
         std::rethrow_exception(e);
     } catch (const EAbort &) {
@@ -64,8 +60,7 @@ bool IsAbort(std::exception_ptr e)
 
 } // namespace
 
-TApplication::TApplication(int &argc, char **argv)
-{
+TApplication::TApplication(int &argc, char **argv) {
     if (!QCoreApplication::instance()) {
         PreferX11();
         ownQt_ = std::make_unique<GuardedQtApplication>(argc, argv);
@@ -78,15 +73,13 @@ TApplication::TApplication(int &argc, char **argv)
     if (!Application) Application = this;
 }
 
-TApplication::~TApplication()
-{
+TApplication::~TApplication() {
     DestroyForms();
     if (Application == this) Application = nullptr;
     ownQt_.reset();
 }
 
-void TApplication::Initialize()
-{
+void TApplication::Initialize() {
     WatchEndRequests([this] {
         // As the application window's close request: close the main form once there is one.
         if (mainForm_)
@@ -96,10 +89,11 @@ void TApplication::Initialize()
     });
 }
 
-void TApplication::Adopt(TForm *form) { forms_.push_back(form); }
+void TApplication::Adopt(TForm *form) {
+    forms_.push_back(form);
+}
 
-void TApplication::DestroyForms()
-{
+void TApplication::DestroyForms() {
     while (!forms_.empty()) {
         TForm *form = forms_.back();
         forms_.pop_back();
@@ -111,40 +105,34 @@ void TApplication::DestroyForms()
     terminated_ = false;
 }
 
-void TApplication::Run()
-{
+void TApplication::Run() {
     if (mainForm_) mainForm_->show();
     if (!terminated_) QCoreApplication::exec();
 }
 
-void TApplication::Terminate()
-{
+void TApplication::Terminate() {
     terminated_ = true;
     // Leaves every running loop, a modal box's included.
     QCoreApplication::exit(0);
 }
 
-QString TApplication::ExceptionMessageText(const QString &message)
-{
+QString TApplication::ExceptionMessageText(const QString &message) {
     // Compared by character code, as the full stop rule was always applied.
     if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
     return message;
 }
 
-void TApplication::ShowException(std::exception_ptr e)
-{
+void TApplication::ShowException(std::exception_ptr e) {
     ShowMessageBox({Title, ExceptionMessageText(MessageOf(e)), QMessageBox::Critical, QMessageBox::Ok});
 }
 
-void TApplication::ShowException(const std::exception &e)
-{
+void TApplication::ShowException(const std::exception &e) {
     const auto *own = dynamic_cast<const Exception *>(&e);
     const QString message = own ? own->Message() : QString::fromUtf8(e.what());
     ShowMessageBox({Title, ExceptionMessageText(message), QMessageBox::Critical, QMessageBox::Ok});
 }
 
-void TApplication::HandleException(std::exception_ptr e)
-{
+void TApplication::HandleException(std::exception_ptr e) {
     if (IsAbort(e)) return;
     try {
         ShowException(e);

@@ -13,11 +13,11 @@ class Exception;
 // The application object: title, form creation, message loop and default exception
 // handling. One exists per process; `Application` points to it.
 class TApplication {
-public:
+  public:
     // Makes the Qt application unless one exists (tests make their own first). Where both
     // X11 and Wayland are offered and no platform was chosen, asks for xcb.
     TApplication(int &argc, char **argv);
-    ~TApplication();  // destroys the forms it owns, then the Qt application it made
+    ~TApplication(); // destroys the forms it owns, then the Qt application it made
     TApplication(const TApplication &) = delete;
     TApplication &operator=(const TApplication &) = delete;
 
@@ -29,9 +29,7 @@ public:
 
     // Creates a form owned by the application: `ref` is set, the constructor runs, then
     // OnCreate fires, and only then does the first form created become the main form.
-    template <class T>
-    void CreateForm(T *&ref)
-    {
+    template <class T> void CreateForm(T *&ref) {
         auto *form = new T(nullptr);
         ref = form;
         Adopt(form);
@@ -60,7 +58,7 @@ public:
     // The message as the default handler shows it.
     static QString ExceptionMessageText(const QString &message);
 
-private:
+  private:
     void Adopt(TForm *form);
 
     std::unique_ptr<QApplication> ownQt_;

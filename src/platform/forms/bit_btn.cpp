@@ -9,17 +9,16 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
-TBitBtn::TBitBtn(QWidget *parent) : QPushButton(parent)
-{
+TBitBtn::TBitBtn(QWidget *parent) : QPushButton(parent) {
     // The click takes the focus itself (mousePressEvent), so the toolkit must not.
     setFocusPolicy(Qt::TabFocus);
     // Enter on the focused button presses it.
     setAutoDefault(true);
-    connect(this, &QAbstractButton::clicked, this, [this] { FireEvent(OnClick, static_cast<TObject *>(this)); });
+    connect(this, &QAbstractButton::clicked, this,
+            [this] { FireEvent(OnClick, static_cast<TObject *>(this)); });
 }
 
-void TBitBtn::SetGlyph(const QPixmap &glyph)
-{
+void TBitBtn::SetGlyph(const QPixmap &glyph) {
     glyph_ = glyph;
     if (glyph_.isNull()) return;
     const QImage image = glyph_.toImage();
@@ -28,8 +27,7 @@ void TBitBtn::SetGlyph(const QPixmap &glyph)
     update();
 }
 
-void TBitBtn::mousePressEvent(QMouseEvent *event)
-{
+void TBitBtn::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && !hasFocus()) {
         const unsigned boxesBefore = MessageBoxesShown();
         // The control that had the focus runs its exit handler here.
@@ -44,8 +42,7 @@ void TBitBtn::mousePressEvent(QMouseEvent *event)
     QPushButton::mousePressEvent(event);
 }
 
-void TBitBtn::paintEvent(QPaintEvent *)
-{
+void TBitBtn::paintEvent(QPaintEvent *) {
     QStylePainter painter(this);
     if (!glyph_.isNull()) {
         const int shift = isDown() ? 1 : 0;

@@ -20,25 +20,29 @@ enum TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TShiftFlag { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 // The keys and buttons held during a mouse event.
 class TShiftState {
-public:
+  public:
     TShiftState() = default;
-    TShiftState &operator<<(TShiftFlag f) { bits_ |= 1u << f; return *this; }
+    TShiftState &operator<<(TShiftFlag f) {
+        bits_ |= 1u << f;
+        return *this;
+    }
     bool Contains(TShiftFlag f) const { return bits_ & (1u << f); }
     bool Empty() const { return bits_ == 0; }
     friend bool operator==(TShiftState a, TShiftState b) { return a.bits_ == b.bits_; }
 
-private:
+  private:
     unsigned bits_ = 0;
 };
 
 using TKeyPressEvent = std::function<void(TObject *Sender, TChar &Key)>;
-using TMouseEvent = std::function<void(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseEvent =
+    std::function<void(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject *Sender, TShiftState Shift, int X, int Y)>;
 
 // A single-line edit. OnKeyPress sees every typed character (Enter as 13) before the edit
 // does; OnExit fires when the focus moves to another control of the form.
 class TEdit : public QLineEdit {
-public:
+  public:
     explicit TEdit(QWidget *parent = nullptr);
 
     TNotifyEvent OnExit;
@@ -48,12 +52,12 @@ public:
     void SetText(const QString &text) { setText(text); }
     void SetFocus() { setFocus(Qt::OtherFocusReason); }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
-private:
+  private:
     // Passes each character through OnKeyPress; returns the characters that remain.
     QString FilterTyped(const QString &typed);
 };
@@ -61,12 +65,12 @@ private:
 // A flat, transparent button drawn over the form's picture: nothing of its own but a thin
 // raised frame while the pointer is over it and a sunken one while pressed. Takes no focus.
 class TSpeedButton : public QAbstractButton {
-public:
+  public:
     explicit TSpeedButton(QWidget *parent = nullptr);
 
     TNotifyEvent OnClick;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
 };
@@ -75,7 +79,7 @@ protected:
 // transparent. A mouse click takes the focus first and is dropped when, after the exit
 // handler of the control that had the focus, the button does not hold it.
 class TBitBtn : public QPushButton {
-public:
+  public:
     explicit TBitBtn(QWidget *parent = nullptr);
 
     TNotifyEvent OnClick;
@@ -83,11 +87,11 @@ public:
     void SetGlyph(const QPixmap &glyph);
     void SetFocus() { setFocus(Qt::OtherFocusReason); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
-private:
+  private:
     QPixmap glyph_;
 };
 
@@ -101,7 +105,7 @@ class TImage : public QWidget {
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
     Q_PROPERTY(bool ClientAligned READ ClientAligned WRITE SetClientAligned)
 
-public:
+  public:
     explicit TImage(QWidget *parent = nullptr);
 
     TMouseEvent OnMouseDown;
@@ -118,14 +122,14 @@ public:
     bool ClientAligned() const { return clientAligned_; }
     void SetClientAligned(bool aligned);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     // Whether an event at this point reaches the image: always while a left press holds
     // the capture, otherwise only over the image.
     bool Delivers(QMouseEvent *event) const;
@@ -138,7 +142,7 @@ private:
 
 // A transparent text sized to its text.
 class TLabel : public QLabel {
-public:
+  public:
     explicit TLabel(QWidget *parent = nullptr);
 
     QString Caption() const { return text(); }

@@ -4,8 +4,7 @@
 
 namespace {
 
-QMessageBox::StandardButton ShowRealBox(const TMessageBoxRequest &request)
-{
+QMessageBox::StandardButton ShowRealBox(const TMessageBoxRequest &request) {
     QMessageBox box(request.Icon, request.Caption, request.Text, request.Buttons);
     // The form stays on top; the box must not open behind it.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -15,29 +14,28 @@ QMessageBox::StandardButton ShowRealBox(const TMessageBoxRequest &request)
 
 unsigned boxesShown = 0;
 
-TMessageBoxPresenter &Presenter()
-{
+TMessageBoxPresenter &Presenter() {
     static TMessageBoxPresenter presenter;
     return presenter;
 }
 
 } // namespace
 
-QMessageBox::StandardButton ShowMessageBox(const TMessageBoxRequest &request)
-{
+QMessageBox::StandardButton ShowMessageBox(const TMessageBoxRequest &request) {
     ++boxesShown;
-    const TMessageBoxPresenter presenter = Presenter();  // a copy: the box may swap it
+    const TMessageBoxPresenter presenter = Presenter(); // a copy: the box may swap it
     return presenter ? presenter(request) : ShowRealBox(request);
 }
 
-unsigned MessageBoxesShown() { return boxesShown; }
+unsigned MessageBoxesShown() {
+    return boxesShown;
+}
 
-TMessageBoxPresenter SetMessageBoxPresenter(TMessageBoxPresenter presenter)
-{
+TMessageBoxPresenter SetMessageBoxPresenter(TMessageBoxPresenter presenter) {
     return std::exchange(Presenter(), std::move(presenter));
 }
 
-void ShowMessage(const QString &text)
-{
-    ShowMessageBox({Application ? Application->Title : QString(), text, QMessageBox::NoIcon, QMessageBox::Ok});
+void ShowMessage(const QString &text) {
+    ShowMessageBox(
+        {Application ? Application->Title : QString(), text, QMessageBox::NoIcon, QMessageBox::Ok});
 }

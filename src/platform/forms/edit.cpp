@@ -9,8 +9,7 @@
 namespace {
 
 // The key that carries a character when a handler replaced what was typed.
-Qt::Key KeyOf(const QString &text)
-{
+Qt::Key KeyOf(const QString &text) {
     if (text == QLatin1String("\r")) return Qt::Key_Return;
     if (text == QLatin1String("\b")) return Qt::Key_Backspace;
     if (text == QLatin1String("\x1b")) return Qt::Key_Escape;
@@ -18,8 +17,7 @@ Qt::Key KeyOf(const QString &text)
 }
 
 // Keys that type no character although the toolkit gives them one.
-bool TypesCharacter(const QKeyEvent *event)
-{
+bool TypesCharacter(const QKeyEvent *event) {
     return !event->text().isEmpty() && event->key() != Qt::Key_Delete;
 }
 
@@ -27,8 +25,7 @@ bool TypesCharacter(const QKeyEvent *event)
 
 TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {}
 
-QString TEdit::FilterTyped(const QString &typed)
-{
+QString TEdit::FilterTyped(const QString &typed) {
     QString kept;
     for (QChar c : typed) {
         TChar key = c.unicode();
@@ -38,8 +35,7 @@ QString TEdit::FilterTyped(const QString &typed)
     return kept;
 }
 
-void TEdit::keyPressEvent(QKeyEvent *event)
-{
+void TEdit::keyPressEvent(QKeyEvent *event) {
     if (!OnKeyPress || !TypesCharacter(event)) {
         QLineEdit::keyPressEvent(event);
         return;
@@ -56,8 +52,7 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     }
 }
 
-void TEdit::inputMethodEvent(QInputMethodEvent *event)
-{
+void TEdit::inputMethodEvent(QInputMethodEvent *event) {
     const QString typed = event->commitString();
     if (!OnKeyPress || typed.isEmpty()) {
         QLineEdit::inputMethodEvent(event);
@@ -73,8 +68,7 @@ void TEdit::inputMethodEvent(QInputMethodEvent *event)
     QLineEdit::inputMethodEvent(&replaced);
 }
 
-void TEdit::focusOutEvent(QFocusEvent *event)
-{
+void TEdit::focusOutEvent(QFocusEvent *event) {
     QLineEdit::focusOutEvent(event);
     // Leaving the window (a box, a menu, another program) is not leaving the control.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;

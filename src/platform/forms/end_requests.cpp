@@ -12,16 +12,14 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 // Only async-signal-safe work here: one byte into the pipe.
-void OnSignal(int)
-{
+void OnSignal(int) {
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(signalPipe[0], &byte, 1);
 }
 
 } // namespace
 
-void WatchEndRequests(std::function<void()> onRequest)
-{
+void WatchEndRequests(std::function<void()> onRequest) {
     if (signalPipe[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) return;
 
@@ -37,5 +35,6 @@ void WatchEndRequests(std::function<void()> onRequest)
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }

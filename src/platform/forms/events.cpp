@@ -2,8 +2,7 @@
 
 #include "forms/application.h"
 
-bool RunGuarded(const std::function<void()> &body)
-{
+bool RunGuarded(const std::function<void()> &body) {
     try {
         body();
         return true;

@@ -26,7 +26,7 @@ enum TPosition { poDesigned, poDesktopCenter };
 // A top-level window. OnCreate fires once construction is complete (AfterConstruction),
 // OnShow once, the first time the form is shown, followed by the first placement.
 class TForm : public QWidget {
-public:
+  public:
     explicit TForm(TComponent *Owner);
     ~TForm() override;
 
@@ -59,11 +59,11 @@ public:
     // The first placement of poDesktopCenter: centred on the virtual desktop, never negative.
     static QPoint DesktopCenterPlacement(QSize desktop, QSize window);
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
-private:
+  private:
     TComponent *owner_;
     bool shownOnce_ = false;
 };

@@ -3,8 +3,7 @@
 #include <QPixmap>
 #include <cstdlib>
 
-QSize TPicture::Size() const
-{
+QSize TPicture::Size() const {
     if (!graphic_.isNull()) return graphic_.size();
     QSize largest;
     for (const QSize &size : icon_.availableSizes())
@@ -12,20 +11,17 @@ QSize TPicture::Size() const
     return largest;
 }
 
-void TPicture::SetGraphic(const QImage &image)
-{
+void TPicture::SetGraphic(const QImage &image) {
     graphic_ = image;
     icon_ = QIcon();
 }
 
-void TPicture::SetIcon(const QIcon &icon)
-{
+void TPicture::SetIcon(const QIcon &icon) {
     icon_ = icon;
     graphic_ = QImage();
 }
 
-void TIcon::Assign(const TPicture *picture)
-{
+void TIcon::Assign(const TPicture *picture) {
     if (!picture || picture->Empty()) {
         handle_ = QIcon();
         return;

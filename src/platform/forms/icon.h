@@ -5,7 +5,7 @@
 
 // What a picture control holds: an image (drawn) or an icon (kept, not drawn).
 class TPicture {
-public:
+  public:
     const QImage &Graphic() const { return graphic_; }
     const QIcon &Icon() const { return icon_; }
     bool HasIcon() const { return !icon_.isNull(); }
@@ -16,7 +16,7 @@ public:
     void SetGraphic(const QImage &image);
     void SetIcon(const QIcon &icon);
 
-private:
+  private:
     QImage graphic_;
     QIcon icon_;
 };
@@ -24,13 +24,13 @@ private:
 // An icon object. Its handle is built from the picture's image nearest to the standard
 // icon size (32 × 32), so the notification area shows that image whatever size it asks for.
 class TIcon {
-public:
+  public:
     void Assign(const TPicture *picture);
     const QIcon &Handle() const { return handle_; }
     bool Empty() const { return handle_.isNull(); }
 
     static constexpr int StandardSize = 32;
 
-private:
+  private:
     QIcon handle_;
 };

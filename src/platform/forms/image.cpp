@@ -8,17 +8,18 @@
 
 namespace {
 
-TMouseButton ButtonOf(Qt::MouseButton button)
-{
+TMouseButton ButtonOf(Qt::MouseButton button) {
     switch (button) {
-    case Qt::RightButton: return mbRight;
-    case Qt::MiddleButton: return mbMiddle;
-    default: return mbLeft;
+    case Qt::RightButton:
+        return mbRight;
+    case Qt::MiddleButton:
+        return mbMiddle;
+    default:
+        return mbLeft;
     }
 }
 
-TShiftState ShiftOf(const QMouseEvent *event)
-{
+TShiftState ShiftOf(const QMouseEvent *event) {
     TShiftState shift;
     const auto keys = event->modifiers();
     if (keys & Qt::ShiftModifier) shift << ssShift;
@@ -34,26 +35,22 @@ TShiftState ShiftOf(const QMouseEvent *event)
 
 } // namespace
 
-TImage::TImage(QWidget *parent) : QWidget(parent)
-{
+TImage::TImage(QWidget *parent) : QWidget(parent) {
     // Moves arrive without a button held, as the background's drag relies on.
     setMouseTracking(true);
 }
 
-void TImage::PictureChanged()
-{
+void TImage::PictureChanged() {
     if (autoSize_ && !picture_.Empty()) resize(picture_.Size());
     update();
 }
 
-void TImage::SetAutoSize(bool autoSize)
-{
+void TImage::SetAutoSize(bool autoSize) {
     autoSize_ = autoSize;
     PictureChanged();
 }
 
-void TImage::SetClientAligned(bool aligned)
-{
+void TImage::SetClientAligned(bool aligned) {
     if (aligned == clientAligned_) return;
     clientAligned_ = aligned;
     QWidget *parent = parentWidget();
@@ -66,43 +63,37 @@ void TImage::SetClientAligned(bool aligned)
     }
 }
 
-bool TImage::eventFilter(QObject *watched, QEvent *event)
-{
+bool TImage::eventFilter(QObject *watched, QEvent *event) {
     if (clientAligned_ && watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
 }
 
-void TImage::paintEvent(QPaintEvent *)
-{
+void TImage::paintEvent(QPaintEvent *) {
     // Icons are kept, not drawn; images at their own size, never stretched.
     if (picture_.Graphic().isNull()) return;
     QPainter painter(this);
     painter.drawImage(0, 0, picture_.Graphic());
 }
 
-bool TImage::Delivers(QMouseEvent *event) const
-{
+bool TImage::Delivers(QMouseEvent *event) const {
     return captured_ || rect().contains(event->position().toPoint());
 }
 
-void TImage::mousePressEvent(QMouseEvent *event)
-{
+void TImage::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) captured_ = true;
     const QPoint at = event->position().toPoint();
     FireEvent(OnMouseDown, static_cast<TObject *>(this), ButtonOf(event->button()), ShiftOf(event), at.x(),
               at.y());
 }
 
-void TImage::mouseMoveEvent(QMouseEvent *event)
-{
+void TImage::mouseMoveEvent(QMouseEvent *event) {
     if (!Delivers(event)) return;
     const QPoint at = event->position().toPoint();
     FireEvent(OnMouseMove, static_cast<TObject *>(this), ShiftOf(event), at.x(), at.y());
 }
 
-void TImage::mouseReleaseEvent(QMouseEvent *event)
-{
+void TImage::mouseReleaseEvent(QMouseEvent *event) {
     const bool delivered = Delivers(event);
     if (event->button() == Qt::LeftButton) captured_ = false;
     if (!delivered) return;

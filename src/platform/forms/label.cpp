@@ -1,13 +1,11 @@
 #include "forms/controls.h"
 
-TLabel::TLabel(QWidget *parent) : QLabel(parent)
-{
+TLabel::TLabel(QWidget *parent) : QLabel(parent) {
     // Transparent: the form's picture shows around the text.
     setAutoFillBackground(false);
 }
 
-void TLabel::SetCaption(const QString &caption)
-{
+void TLabel::SetCaption(const QString &caption) {
     setText(caption);
     resize(sizeHint());
 }

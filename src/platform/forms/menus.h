@@ -11,7 +11,7 @@ class QMenu;
 
 // One command of a pop-up menu.
 class TMenuItem : public QObject {
-public:
+  public:
     explicit TMenuItem(TComponent *Owner);
 
     TNotifyEvent OnClick;
@@ -20,13 +20,13 @@ public:
     void SetCaption(const QString &caption);
     QAction *Action() const { return action_; }
 
-private:
+  private:
     QAction *action_;
 };
 
 // A pop-up menu owned by a form, opened at a screen position.
 class TPopupMenu : public QObject {
-public:
+  public:
     explicit TPopupMenu(QWidget *Owner);
     ~TPopupMenu() override;
 
@@ -36,7 +36,7 @@ public:
     void Popup(int x, int y);
     QMenu *Menu() const { return menu_; }
 
-private:
+  private:
     QMenu *menu_;
     std::vector<TMenuItem *> items_;
 };
