@@ -176,7 +176,8 @@ QString XSession::Tool(const QString &program, const QStringList &arguments) con
 
 std::vector<XWindow> XSession::FindWindows(const QString &title, qint64 pid) const {
     QStringList arguments{QStringLiteral("search")};
-    if (pid) arguments << QStringLiteral("--pid") << QString::number(pid);
+    // Without --all, xdotool lists windows matching either the process or the title.
+    if (pid) arguments << QStringLiteral("--all") << QStringLiteral("--pid") << QString::number(pid);
     arguments << QStringLiteral("--name") << QStringLiteral("^%1$").arg(QRegularExpression::escape(title));
     return ParseWindowIds(Tool(QStringLiteral("xdotool"), arguments));
 }

@@ -2,6 +2,7 @@
 
 #include "forms/application.h"
 #include "forms/events.h"
+#include "forms/window_resize.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -27,8 +28,8 @@ void TForm::Dispatch(TMessage &) {}
 
 void TForm::SetLeft(int left) { move(left, y()); }
 void TForm::SetTop(int top) { move(x(), top); }
-void TForm::SetWidth(int width) { resize(width, height()); }
-void TForm::SetHeight(int height) { resize(width(), height); }
+void TForm::SetWidth(int width) { ResizeWindow(this, QSize(width, height())); }
+void TForm::SetHeight(int height) { ResizeWindow(this, QSize(width(), height)); }
 
 QPoint TForm::DesktopCenterPlacement(QSize desktop, QSize window)
 {

@@ -1,0 +1,36 @@
+// The window's two states: narrowed to width 0 (nothing visible, the tray icon the way
+// back) and restored at 680 wide, centred on the primary screen.
+#include "app/Unit1.h"
+#include "desktop/taskbar_state.h"
+#include "sysutils/param_str.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+constexpr int RestoredWidth = 680;
+
+int PrimaryScreenWidth() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 0;
+}
+
+} // namespace
+
+void TForm1::FormShow(TObject *) {
+    if (ParamStr(1) == QLatin1String("1")) NarrowWindow();
+}
+
+void TForm1::NarrowWindow() {
+    SetWidth(0);
+}
+
+void TForm1::RestoreWindow() {
+    // Window managers drop the task-bar state of a window that was unmapped; it must be in
+    // place before the window is mapped again.
+    ApplyTaskbarState(this);
+    // Integer division truncates toward zero: a screen narrower than 680 gives a negative left.
+    SetLeft((PrimaryScreenWidth() - RestoredWidth) / 2);
+    SetWidth(RestoredWidth);
+}
