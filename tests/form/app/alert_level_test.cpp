@@ -49,8 +49,7 @@ TEST_P(StartLevel, LevelFlagsAndTheAddedIconsPicture) {
     EXPECT_EQ(AnyOver55, GetParam().anyOver55);
     EXPECT_EQ(AnyOver50, GetParam().anyOver50);
     ASSERT_EQ(shell.Count(Kind::AddIcon), 1);
-    for (const ShellCall &call : shell.calls)
-        if (call.kind == Kind::AddIcon) EXPECT_EQ(Shown(call.data.hIcon), NotebookShown(GetParam().picture));
+    EXPECT_EQ(AddedPicture(shell), NotebookShown(GetParam().picture));
 }
 
 INSTANTIATE_TEST_SUITE_P(Registers, StartLevel, ::testing::ValuesIn(startCases),
@@ -95,8 +94,7 @@ TEST_P(Refresh, ReplacesTheIconOnlyOnAChangeAndGivesThePictureAsTheLevelSays) {
     EXPECT_EQ(shell.Count(Kind::AddIcon), changed ? 1 : 0);
     if (changed) {
         ASSERT_EQ(shell.calls.front().kind, Kind::DeleteIcon); // removed, then added afresh
-        for (const ShellCall &call : shell.calls)
-            if (call.kind == Kind::AddIcon) EXPECT_EQ(Shown(call.data.hIcon), targetMarker);
+        EXPECT_EQ(AddedPicture(shell), targetMarker);
     } else {
         EXPECT_TRUE(shell.calls.empty());
     }

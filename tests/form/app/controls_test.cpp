@@ -77,6 +77,11 @@ TEST_F(EntryRow, OnExitFiresWhenTheFocusMovesToAnotherControlNotWhenTheWindowIsL
 
     other.setFocus(Qt::TabFocusReason);
     EXPECT_EQ(exits, 1);
+
+    // Hiding the control that holds the focus takes the focus away first.
+    edit.setFocus();
+    edit.hide();
+    EXPECT_EQ(exits, 2);
 }
 
 TEST_F(EntryRow, AClickTakesTheFocusSoTheEditsExitHandlerRunsFirst) {
@@ -149,6 +154,27 @@ TEST(SpeedButton, ClickFiresOnClickAndTakesNoFocus) {
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(QApplication::focusWidget(), &edit);
+}
+
+TEST(SpeedButton, DrawsNothingOfItsOwnUntilPressedThenASunkenFrame) {
+    QWidget window;
+    window.resize(120, 60);
+    window.setStyleSheet(QStringLiteral("background: green"));
+    window.setAutoFillBackground(true);
+    TSpeedButton button(&window);
+    button.setGeometry(20, 10, 52, 22);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const QImage idle = window.grab().toImage();
+    EXPECT_EQ(idle.pixelColor(20, 10), idle.pixelColor(5, 5)); // the picture shows through
+    EXPECT_EQ(idle.pixelColor(40, 20), idle.pixelColor(5, 5));
+
+    QTest::mousePress(&button, Qt::LeftButton);
+    const QImage pressed = window.grab().toImage();
+    EXPECT_NE(pressed.pixelColor(20, 10), pressed.pixelColor(5, 5)); // the frame's edge
+    EXPECT_EQ(pressed.pixelColor(40, 20), pressed.pixelColor(5, 5)); // the face stays the picture's
+    QTest::mouseRelease(&button, Qt::LeftButton);
 }
 
 // The mouse as the background's drag sees it.

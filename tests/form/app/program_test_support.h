@@ -27,6 +27,14 @@ inline QImage NotebookShown(TNotebook colour) {
     return Shown(icon.Handle());
 }
 
+// The picture of the icon the recorded calls added last; null when none was added.
+inline QImage AddedPicture(const ShellRecorder &shell) {
+    QImage picture;
+    for (const ShellCall &call : shell.calls)
+        if (call.kind == ShellCall::Kind::AddIcon) picture = Shown(call.data.hIcon);
+    return picture;
+}
+
 // An icon of one colour, to tell which picture an icon object was given last.
 inline QIcon MarkerIcon(Qt::GlobalColor colour) {
     QImage image(32, 32, QImage::Format_ARGB32);

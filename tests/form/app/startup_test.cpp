@@ -28,9 +28,7 @@ TEST(Startup, FormCreateRefreshesFirstThenGivesTheLevelsPictureAddsTheIconAndOpe
     EXPECT_EQ(AlertLevel, 3);
 
     ASSERT_EQ(shell.Count(Kind::AddIcon), 1);
-    const auto add = std::find_if(shell.calls.begin(), shell.calls.end(),
-                                  [](const ShellCall &call) { return call.kind == Kind::AddIcon; });
-    EXPECT_EQ(Shown(add->data.hIcon), NotebookShown(TNotebook::Red));
+    EXPECT_EQ(AddedPicture(shell), NotebookShown(TNotebook::Red));
     EXPECT_EQ(shell.Count(Kind::DeleteIcon), 0);
 
     // The listing, in purchase-date order, shows the refreshed counts.
