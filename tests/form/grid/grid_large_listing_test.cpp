@@ -7,7 +7,7 @@
 
 namespace {
 
-// Passes every call through, noting which listing positions were read.
+// Passes every call through, noting which listing positions were asked for.
 class WatchedRows : public db_detail::RowSource {
 public:
     WatchedRows(std::unique_ptr<RowSource> rows, std::set<int> &reads) : rows_(std::move(rows)), reads_(reads) {}
@@ -16,7 +16,9 @@ public:
     const db_detail::Row &ReadRow(int position) override
     {
         reads_.insert(position);
-        return rows_->ReadRow(position);
+        const db_detail::Row &row = rows_->ReadRow(position);
+        fetched_ = rows_->RowsFetched();
+        return row;
     }
     bool CanModify() const override { return rows_->CanModify(); }
     void Update(int position, const db_detail::Row &values, const std::vector<bool> &changed) override
@@ -91,6 +93,8 @@ TEST_F(LargeListingTest, OnlyTheRowsOnScreenAreRead)
     Key(Qt::Key_PageUp);
     EXPECT_EQ(query->RecNo(), kRows - 2 * grid->VisibleRowCount());
     ExpectOnlyTheScreenRead();
+    EXPECT_GT(query->RowsRead(), 0u);
+    EXPECT_LT(query->RowsRead(), 1000u) << "the engine gave a few screens, not the listing";
 }
 
 }  // namespace
