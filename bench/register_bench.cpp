@@ -5,6 +5,7 @@
 #include "register/statements.h"
 #include "sqlite_baseline.h"
 
+#include "db/live_listing.h"
 #include "db/query.h"
 
 #include <QSqlDatabase>
@@ -157,12 +158,9 @@ void LocateSqlite(benchmark::State &state, Session &s) {
         std::vector<qint64> matches;
         while (sqlite3_step(stmt) == SQLITE_ROW)
             matches.push_back(sqlite3_column_int64(stmt, 0));
-        std::sort(matches.begin(), matches.end());
-        size_t position = 0;
-        while (position < s.rawRowids.size() &&
-               !std::binary_search(matches.begin(), matches.end(), s.rawRowids[position]))
-            ++position;
-        if (position == s.rawRowids.size()) state.SkipWithError("not found");
+        // The same scan as the data layer's, over the baseline's own listing.
+        const int position = db_detail::FirstPositionOf(s.rawRowids, std::move(matches));
+        if (position < 0) state.SkipWithError("not found");
         benchmark::DoNotOptimize(position);
     }
 }
@@ -268,8 +266,10 @@ double ResidentMegabytes() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Heap in use, the large blocks malloc maps on their own included.
 double HeapMegabytes() {
-    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 void ListingMemory(benchmark::State &state, int rows) {
@@ -294,52 +294,63 @@ void ListingMemory(benchmark::State &state, int rows) {
     state.counters["heap_delta_MB"] = heap;
 }
 
-template <typename F> void Add(const std::string &name, int rows, F run, benchmark::TimeUnit unit) {
-    benchmark::RegisterBenchmark((name + "/" + std::to_string(rows)).c_str(),
-                                 [rows, run](benchmark::State &state) { run(state, SessionFor(rows)); })
-        ->Unit(unit)
-        ->UseRealTime();
+void OpenOrderedRuvo(benchmark::State &state, Session &) {
+    OpenRuvo(state, kOrderedListing);
 }
+void OpenUnorderedRuvo(benchmark::State &state, Session &) {
+    OpenRuvo(state, kUnorderedListing);
+}
+// The listings' own rowid statements, as the data layer runs them.
+constexpr char kOrderedRowids[] = "select rowid from \"dat\" order by gmrq";
+constexpr char kUnorderedRowids[] = "select rowid from \"dat\" order by rowid";
+void OpenOrderedSqlite(benchmark::State &state, Session &s) {
+    OpenSqlite(state, s, kOrderedRowids);
+}
+void OpenOrderedQtSql(benchmark::State &state, Session &s) {
+    OpenQtSql(state, s, kOrderedRowids);
+}
+void OpenUnorderedSqlite(benchmark::State &state, Session &s) {
+    OpenSqlite(state, s, kUnorderedRowids);
+}
+
+struct Operation {
+    const char *name; // "<operation>/<route>"
+    void (*run)(benchmark::State &, Session &);
+    benchmark::TimeUnit unit;
+};
+
+const Operation kOperations[] = {
+    {"Refresh+counts/ruvo", RefreshRuvo, benchmark::kMillisecond},
+    {"Refresh+counts/sqlite3", RefreshSqlite, benchmark::kMillisecond},
+    {"OpenOrdered/ruvo", OpenOrderedRuvo, benchmark::kMillisecond},
+    {"OpenOrdered/sqlite3", OpenOrderedSqlite, benchmark::kMillisecond},
+    {"OpenOrdered/qtsql", OpenOrderedQtSql, benchmark::kMillisecond},
+    {"OpenUnordered/ruvo", OpenUnorderedRuvo, benchmark::kMillisecond},
+    {"OpenUnordered/sqlite3", OpenUnorderedSqlite, benchmark::kMillisecond},
+    {"LocateLast/ruvo", LocateRuvo, benchmark::kMicrosecond},
+    {"LocateLast/sqlite3", LocateSqlite, benchmark::kMicrosecond},
+    {"EditPost/ruvo", EditPostRuvo, benchmark::kMicrosecond},
+    {"EditPost/sqlite3", EditPostSqlite, benchmark::kMicrosecond},
+    {"CountTaxNo/ruvo", CountTaxNoRuvo, benchmark::kMicrosecond},
+    {"CountTaxNo/sqlite3", CountTaxNoSqlite, benchmark::kMicrosecond},
+    {"ReadGrid25/ruvo", ReadGridRuvo, benchmark::kMicrosecond},
+    {"ReadGrid25/sqlite3", ReadGridSqlite, benchmark::kMicrosecond},
+};
 
 } // namespace
 
 void RegisterRegisterBenchmarks(const std::initializer_list<int> &sizes) {
-    using benchmark::kMicrosecond;
-    using benchmark::kMillisecond;
     // First, while the process has touched little memory.
     const int largest = std::max(sizes);
     benchmark::RegisterBenchmark(("ListingMemory/ruvo/" + std::to_string(largest)).c_str(),
                                  [largest](benchmark::State &state) { ListingMemory(state, largest); })
         ->Iterations(1)
-        ->Unit(kMillisecond);
-    for (int rows : sizes) {
-        Add("Refresh+counts/ruvo", rows, RefreshRuvo, kMillisecond);
-        Add("Refresh+counts/sqlite3", rows, RefreshSqlite, kMillisecond);
-        Add(
-            "OpenOrdered/ruvo", rows, [](auto &st, Session &) { OpenRuvo(st, kOrderedListing); },
-            kMillisecond);
-        Add(
-            "OpenOrdered/sqlite3", rows,
-            [](auto &st, Session &s) { OpenSqlite(st, s, "select rowid from \"dat\" order by gmrq"); },
-            kMillisecond);
-        Add(
-            "OpenOrdered/qtsql", rows,
-            [](auto &st, Session &s) { OpenQtSql(st, s, "select rowid from \"dat\" order by gmrq"); },
-            kMillisecond);
-        Add(
-            "OpenUnordered/ruvo", rows, [](auto &st, Session &) { OpenRuvo(st, kUnorderedListing); },
-            kMillisecond);
-        Add(
-            "OpenUnordered/sqlite3", rows,
-            [](auto &st, Session &s) { OpenSqlite(st, s, "select rowid from \"dat\" order by rowid"); },
-            kMillisecond);
-        Add("LocateLast/ruvo", rows, LocateRuvo, kMicrosecond);
-        Add("LocateLast/sqlite3", rows, LocateSqlite, kMicrosecond);
-        Add("EditPost/ruvo", rows, EditPostRuvo, kMicrosecond);
-        Add("EditPost/sqlite3", rows, EditPostSqlite, kMicrosecond);
-        Add("CountTaxNo/ruvo", rows, CountTaxNoRuvo, kMicrosecond);
-        Add("CountTaxNo/sqlite3", rows, CountTaxNoSqlite, kMicrosecond);
-        Add("ReadGrid25/ruvo", rows, ReadGridRuvo, kMicrosecond);
-        Add("ReadGrid25/sqlite3", rows, ReadGridSqlite, kMicrosecond);
-    }
+        ->Unit(benchmark::kMillisecond);
+    for (int rows : sizes)
+        for (const Operation &op : kOperations)
+            benchmark::RegisterBenchmark(
+                (std::string(op.name) + "/" + std::to_string(rows)).c_str(),
+                [rows, run = op.run](benchmark::State &state) { run(state, SessionFor(rows)); })
+                ->Unit(op.unit)
+                ->UseRealTime();
 }

@@ -20,6 +20,18 @@ QString Placeholders(int count) {
 
 } // namespace
 
+int FirstPositionOf(const std::vector<qint64> &listing, std::vector<qint64> rowids) {
+    if (rowids.empty()) return -1;
+    if (rowids.size() == 1) { // the usual case: a plain scan, which the compiler vectorises
+        const auto it = std::find(listing.begin(), listing.end(), rowids.front());
+        return it == listing.end() ? -1 : int(it - listing.begin());
+    }
+    std::sort(rowids.begin(), rowids.end());
+    for (size_t p = 0; p < listing.size(); ++p)
+        if (std::binary_search(rowids.begin(), rowids.end(), listing[p])) return int(p);
+    return -1;
+}
+
 LiveListing::LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect &select,
                          const std::vector<Variant> &params)
     : engine_(std::move(engine)), table_(QuoteIdentifier(select.table)) {
@@ -136,11 +148,7 @@ int LiveListing::Find(int column, const Variant &value, bool caseInsensitive, bo
     std::vector<qint64> matches;
     while (stmt.Step())
         matches.push_back(stmt.Int64(0));
-    if (matches.empty()) return -1;
-    std::sort(matches.begin(), matches.end());
-    for (size_t p = 0; p < rowids_.size(); ++p)
-        if (std::binary_search(matches.begin(), matches.end(), rowids_[p])) return int(p);
-    return -1;
+    return FirstPositionOf(rowids_, std::move(matches));
 }
 
 } // namespace db_detail

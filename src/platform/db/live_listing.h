@@ -7,6 +7,9 @@
 
 namespace db_detail {
 
+// The first position in a listing of rowids holding one of `rowids`; -1 when none does.
+int FirstPositionOf(const std::vector<qint64> &listing, std::vector<qint64> rowids);
+
 // An editable listing of one table: the rowids in the listing's order, the column values
 // read only for rows actually read, a chunk at a time, through a bounded cache. Edits
 // write back by rowid; an inserted row goes after the last one until the next opening.
