@@ -175,7 +175,8 @@ QString XSession::Tool(const QString &program, const QStringList &arguments) con
 }
 
 std::vector<XWindow> XSession::FindWindows(const QString &title, qint64 pid) const {
-    QStringList arguments{QStringLiteral("search")};
+    // --all: every condition must hold (xdotool's default is any of them).
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--all")};
     // Without --all, xdotool lists windows matching either the process or the title.
     if (pid) arguments << QStringLiteral("--all") << QStringLiteral("--pid") << QString::number(pid);
     arguments << QStringLiteral("--name") << QStringLiteral("^%1$").arg(QRegularExpression::escape(title));
@@ -183,10 +184,10 @@ std::vector<XWindow> XSession::FindWindows(const QString &title, qint64 pid) con
 }
 
 std::vector<XWindow> XSession::VisibleWindows(qint64 pid) const {
-    return ParseWindowIds(
-        Tool(QStringLiteral("xdotool"),
-             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-              QString::number(pid), QStringLiteral("--name"), QStringLiteral(".*")}));
+    return ParseWindowIds(Tool(QStringLiteral("xdotool"),
+                               {QStringLiteral("search"), QStringLiteral("--all"),
+                                QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                QString::number(pid), QStringLiteral("--name"), QStringLiteral(".*")}));
 }
 
 std::optional<XWindowInfo> XSession::Info(XWindow window) const {
@@ -204,9 +205,8 @@ std::optional<XWindowInfo> XSession::Info(XWindow window) const {
     return info;
 }
 
-QStringList XSession::WmState(XWindow window) const {
-    const QString text =
-        Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), Hex(window), QStringLiteral("_NET_WM_STATE")});
+QStringList XSession::Atoms(XWindow window, const QString &property) const {
+    const QString text = Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), Hex(window), property});
     const qsizetype equals = text.indexOf(u'=');
     if (equals < 0) return {};
     QStringList atoms = text.mid(equals + 1).split(u',', Qt::SkipEmptyParts);

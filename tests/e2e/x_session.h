@@ -62,8 +62,9 @@ class XSession {
     // Windows by exact title, mapped or not; only those of `pid` when given.
     std::vector<XWindow> FindWindows(const QString &title, qint64 pid = 0) const;
     std::optional<XWindowInfo> Info(XWindow window) const;
-    // The atoms of _NET_WM_STATE, as xprop prints them.
-    QStringList WmState(XWindow window) const;
+    // The atoms of a property such as _NET_WM_WINDOW_TYPE, as xprop prints them.
+    QStringList Atoms(XWindow window, const QString &property) const;
+    QStringList WmState(XWindow window) const { return Atoms(window, QStringLiteral("_NET_WM_STATE")); }
     // Visible windows of a process, top-level ones first.
     std::vector<XWindow> VisibleWindows(qint64 pid) const;
 

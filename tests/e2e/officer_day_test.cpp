@@ -1,0 +1,214 @@
+// An officer's short day with the program as installed: entry mode, a lookup and save by
+// Enter alone, a new enterprise, an overdue one brought back, a date the register refuses,
+// then "退出" from the tray menu and the register read back.
+#include "desktop_test.h"
+
+#include <QImage>
+
+namespace {
+
+const QString kKnown = QStringLiteral("91110000ABC");
+const QString kOverdue = QStringLiteral("91110000OLD");
+const QString kLate = QStringLiteral("91110000MID");
+const QString kNew = QStringLiteral("91110000NEW");
+const QString kRefused = QStringLiteral("91110000BAD");
+
+// Places in the window (its own coordinates).
+constexpr QPoint kDataEntryFace{374, 61};
+constexpr QPoint kSubmitButton{620, 506};
+
+std::vector<RegisterRow> Register() {
+    const qint64 today = TodayDayNumber();
+    return {
+        {kKnown, QStringLiteral("京华商贸"), QStringLiteral("张三"), QStringLiteral("010-1"), today - 10, 10,
+         QStringLiteral("李四")},
+        {kOverdue, QStringLiteral("东方机械厂"), QStringLiteral("王五"), std::nullopt, today - 60, 60,
+         QStringLiteral("赵六")},
+        // Past 50 days: the level the register falls back to once the overdue one is served.
+        {kLate, QStringLiteral("南方纸业"), std::nullopt, std::nullopt, today - 52, 52,
+         QStringLiteral("赵六")},
+    };
+}
+
+RegisterRow BoughtToday(RegisterRow row) {
+    row.gmrq = TodayDayNumber();
+    row.gmts = 0;
+    return row;
+}
+
+enum class Notebook { Grey, Blue, Red };
+
+const char *Name(Notebook n) {
+    return n == Notebook::Red ? "red" : n == Notebook::Blue ? "blue" : "grey";
+}
+
+// The notebook's colour as the tray shows it: red and blue covers are pure enough to count.
+Notebook ColourOf(const QImage &icon) {
+    int red = 0, blue = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            const QColor c = icon.pixelColor(x, y);
+            if (c.red() >= 0x80 && c.green() < 0x40 && c.blue() < 0x40) ++red;
+            if (c.blue() >= 0x80 && c.red() < 0x40 && c.green() < 0x40) ++blue;
+        }
+    const int enough = icon.width() * icon.height() / 10;
+    return red >= enough ? Notebook::Red : blue >= enough ? Notebook::Blue : Notebook::Grey;
+}
+
+} // namespace
+
+class OfficerDay : public DesktopTest {
+  protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        WriteRows(Register());
+        StartTray();
+        ruvo = Start();
+        const auto window = ruvo->WaitForWindow();
+        ASSERT_TRUE(window) << ruvo->Output().toStdString();
+        form = *window;
+        const auto geometry = WaitForMapped(form);
+        ASSERT_TRUE(geometry);
+        origin = geometry->topLeft();
+        ASSERT_TRUE(ruvo->WaitForTrayIcon()) << "no tray icon";
+    }
+
+    void ClickInWindow(QPoint at) const { session->Click(origin + at); }
+
+    void Enter(int times) const {
+        for (int i = 0; i < times; ++i)
+            session->Key(QStringLiteral("Return"));
+    }
+
+    void Shot(const QString &step) const {
+        session->Screenshot(ArtifactName(step), QRect(origin, QSize(678, 582)));
+    }
+
+    // The colour the tray shows once it is `expected`, else the last one seen.
+    Notebook WaitForIcon(Notebook expected, const QString &step) const {
+        Notebook seen = Notebook::Grey;
+        WaitUntil([&] {
+            const auto icon = session->DockedIconOf(ruvo->Pid());
+            if (!icon) return false;
+            seen = ColourOf(QImage(session->Screenshot(ArtifactName(step), icon->geometry)));
+            return seen == expected;
+        });
+        return seen;
+    }
+
+    // The register as the program left it, once `done` holds of it.
+    std::vector<RegisterRow>
+    WaitForRegister(const std::function<bool(const std::vector<RegisterRow> &)> &done) {
+        std::vector<RegisterRow> rows;
+        WaitUntil([&] {
+            rows = ReadRegister(folder.Register()).value_or(std::vector<RegisterRow>{});
+            return done(rows);
+        });
+        return rows;
+    }
+
+    // A viewable window of the program titled `title`, other than the form.
+    std::optional<XWindow> WaitForBox(const QString &title) const {
+        std::optional<XWindow> box;
+        WaitUntil([&] {
+            for (XWindow w : session->FindWindows(title, ruvo->Pid())) {
+                const auto info = session->Info(w);
+                if (w != form && info && info->viewable) box = w;
+            }
+            return box.has_value();
+        });
+        return box;
+    }
+
+    void QuitFromTheTrayMenu() {
+        const auto icon = session->DockedIconOf(ruvo->Pid());
+        ASSERT_TRUE(icon);
+        session->Click(icon->Centre(), 3);
+        // The menu holds the one item "退出": its middle is the item.
+        std::optional<QRect> menu;
+        WaitUntil([&] {
+            for (XWindow w : session->VisibleWindows(ruvo->Pid())) {
+                const auto info = session->Info(w);
+                if (w != form && w != icon->window && info && info->viewable && info->geometry.width() < 400)
+                    menu = info->geometry;
+            }
+            return menu.has_value();
+        });
+        ASSERT_TRUE(menu) << "no tray menu";
+        Shot(QStringLiteral("6_menu"));
+        session->Click(menu->center());
+    }
+
+    std::unique_ptr<RuvoInstance> ruvo;
+    XWindow form = 0;
+    QPoint origin;
+};
+
+TEST_F(OfficerDay, LookupsSavesARefusedDateAndTheTrayIcon) {
+    const std::vector<RegisterRow> start = Register();
+    EXPECT_STREQ(Name(WaitForIcon(Notebook::Red, QStringLiteral("0_icon"))), "red");
+    Shot(QStringLiteral("0_alert_view"));
+
+    // A known enterprise, typed in another letter case, saved by Enter alone.
+    ClickInWindow(kDataEntryFace);
+    session->Type(QStringLiteral("91110000abc"));
+    Enter(7);
+    auto rows = WaitForRegister([&](const auto &r) { return r.size() == 3 && r[0].gmts == 0; });
+    EXPECT_EQ(rows[0], BoughtToday(start[0])) << "stored tax number, name and officer unchanged";
+    Shot(QStringLiteral("1_known_saved"));
+
+    // A new enterprise and its name; the button submits.
+    session->Type(kNew);
+    Enter(1);
+    session->Type(QStringLiteral("新企业"));
+    ClickInWindow(kSubmitButton);
+    rows = WaitForRegister([](const auto &r) { return r.size() == 4; });
+    ASSERT_EQ(rows.size(), 4u) << "no row appended";
+    // The officer comes from the row that was current when the number was not found.
+    EXPECT_EQ(rows[3], (RegisterRow{kNew, QStringLiteral("新企业"), std::nullopt, std::nullopt,
+                                    TodayDayNumber(), 0, QStringLiteral("李四")}));
+    Shot(QStringLiteral("2_new_appended"));
+
+    // Today's purchase for the overdue enterprise: the icon shows the level of the rest.
+    session->Type(QStringLiteral("91110000old"));
+    Enter(7);
+    rows = WaitForRegister([](const auto &r) { return r.size() == 4 && r[1].gmts == 0; });
+    EXPECT_EQ(rows[1], BoughtToday(start[1]));
+    EXPECT_STREQ(Name(WaitForIcon(Notebook::Blue, QStringLiteral("3_icon"))), "blue");
+    Shot(QStringLiteral("3_overdue_served"));
+
+    // A purchase date that is not a date: the register refuses the new row.
+    session->Type(kRefused);
+    Enter(3);
+    session->Key(QStringLiteral("ctrl+a"));
+    session->Type(QStringLiteral("abc"));
+    Enter(4);
+    const auto box = WaitForBox(QStringLiteral("ruvo"));
+    ASSERT_TRUE(box) << "no error box";
+    const auto boxGeometry = session->Info(*box)->geometry;
+    session->Screenshot(ArtifactName(QStringLiteral("4_error_box")), boxGeometry);
+    // The box copies its caption and text on Ctrl+C.
+    session->Key(QStringLiteral("ctrl+c"));
+    QString copied;
+    WaitUntil([&] {
+        copied = session->Tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                         QStringLiteral("clipboard")});
+        return copied.contains(QStringLiteral("Invalid value"));
+    });
+    EXPECT_TRUE(copied.contains(QStringLiteral("Invalid value for field 'gmrq'"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("ruvo"))) << copied.toStdString();
+    session->Key(QStringLiteral("Return"));
+    EXPECT_TRUE(WaitUntil([&] { return !session->Info(*box) || !session->Info(*box)->viewable; }))
+        << "the box did not close";
+    Shot(QStringLiteral("5_after_the_box"));
+
+    QuitFromTheTrayMenu();
+    ASSERT_EQ(ruvo->WaitForExit(), 0) << ruvo->Output().toStdString();
+
+    const auto stored = ReadRegister(folder.Register());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored,
+              (std::vector<RegisterRow>{BoughtToday(start[0]), BoughtToday(start[1]), start[2], rows[3]}))
+        << "nothing stored for the refused row";
+}
