@@ -130,6 +130,8 @@ const Case kCases[] = {
     {UI, kClose, "", false, X, -1},
 };
 
+void PrintTo(const Case &c, std::ostream *os) { *os << Name(c.pending) << ", " << c.op.name; }
+
 class EventOrder : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
