@@ -3,16 +3,14 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-QFont TFont::ToQFont() const
-{
+QFont TFont::ToQFont() const {
     QFont font(Name);
     // Negative: the character height; positive: the cell height, which the character nearly fills.
     font.setPixelSize(qMax(1, Height < 0 ? -Height : Height));
     return font;
 }
 
-void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom)
-{
+void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom) {
     if (!painter_ || Right <= Left || Bottom <= Top) return;
     painter_->save();
     painter_->fillRect(QRect(Left, Top, Right - Left, Bottom - Top), ColorToQColor(brush_.Color));
@@ -23,15 +21,13 @@ void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom)
     painter_->restore();
 }
 
-void TCanvas::FillRect(const TRect &rect)
-{
+void TCanvas::FillRect(const TRect &rect) {
     if (!painter_) return;
     painter_->fillRect(QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top),
                        ColorToQColor(brush_.Color));
 }
 
-void TCanvas::TextRect(const TRect &rect, int x, int y, const QString &text)
-{
+void TCanvas::TextRect(const TRect &rect, int x, int y, const QString &text) {
     if (!painter_) return;
     painter_->save();
     painter_->setClipRect(QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top),
@@ -43,7 +39,6 @@ void TCanvas::TextRect(const TRect &rect, int x, int y, const QString &text)
     painter_->restore();
 }
 
-int TCanvas::TextWidth(const QString &text) const
-{
+int TCanvas::TextWidth(const QString &text) const {
     return QFontMetrics(font_.ToQFont()).horizontalAdvance(text);
 }

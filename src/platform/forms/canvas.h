@@ -9,7 +9,7 @@ class QPainter;
 
 // A font as controls describe it; Height negative means character height in pixels.
 class TFont {
-public:
+  public:
     TColor Color = clWindowText;
     QString Name = QStringLiteral("宋体");
     int Height = -12;
@@ -18,19 +18,19 @@ public:
 };
 
 class TBrush {
-public:
+  public:
     TColor Color = clWhite;
 };
 
 class TPen {
-public:
+  public:
     TColor Color = clBlack;
 };
 
 // Drawing surface over a QPainter. Only valid while its owner paints; outside that,
 // drawing calls do nothing.
 class TCanvas {
-public:
+  public:
     TFont *Font = &font_;
     TBrush *Brush = &brush_;
     TPen *Pen = &pen_;
@@ -45,7 +45,7 @@ public:
     QPainter *Painter() const { return painter_; }
     void SetPainter(QPainter *painter) { painter_ = painter; }
 
-private:
+  private:
     TFont font_;
     TBrush brush_;
     TPen pen_;

@@ -11,40 +11,41 @@
 
 // --- columns
 
-TField *TColumn::Field() const
-{
+TField *TColumn::Field() const {
     TDataSet *ds = grid_->DataSet();
     return ds && ds->Active() ? ds->FindField(FieldName) : nullptr;
 }
 
-int TColumn::Width() const { return width_ > 0 ? width_ : grid_->DefaultColumnWidth(this); }
+int TColumn::Width() const {
+    return width_ > 0 ? width_ : grid_->DefaultColumnWidth(this);
+}
 
-void TColumn::SetWidth(int width)
-{
+void TColumn::SetWidth(int width) {
     width_ = qMax(1, width);
     grid_->ColumnsChanged();
 }
 
-int TColumn::Index() const { return grid_->columns_.IndexOf(this); }
+int TColumn::Index() const {
+    return grid_->columns_.IndexOf(this);
+}
 
-void TColumn::SetIndex(int index) { grid_->columns_.Move(Index(), index); }
+void TColumn::SetIndex(int index) {
+    grid_->columns_.Move(Index(), index);
+}
 
-TColumn *TDBGridColumns::Add()
-{
+TColumn *TDBGridColumns::Add() {
     items_.push_back(std::make_unique<TColumn>(grid_));
     grid_->ColumnsChanged();
     return items_.back().get();
 }
 
-int TDBGridColumns::IndexOf(const TColumn *column) const
-{
+int TDBGridColumns::IndexOf(const TColumn *column) const {
     for (size_t i = 0; i < items_.size(); ++i)
         if (items_[i].get() == column) return int(i);
     return -1;
 }
 
-void TDBGridColumns::Move(int from, int to)
-{
+void TDBGridColumns::Move(int from, int to) {
     to = std::clamp(to, 0, Count() - 1);
     if (from < 0 || from >= Count() || from == to) return;
     auto moving = std::move(items_[size_t(from)]);
@@ -55,8 +56,7 @@ void TDBGridColumns::Move(int from, int to)
 
 // --- the grid
 
-TDBGrid::TDBGrid(QWidget *parent) : QAbstractScrollArea(parent)
-{
+TDBGrid::TDBGrid(QWidget *parent) : QAbstractScrollArea(parent) {
     editor_ = new TInplaceEdit(this, viewport());
     connect(editor_, &QLineEdit::textEdited, this, [this] { editorModified_ = true; });
     connect(qApp, &QApplication::focusChanged, this, &TDBGrid::FocusChanged);
@@ -66,21 +66,20 @@ TDBGrid::TDBGrid(QWidget *parent) : QAbstractScrollArea(parent)
     verticalScrollBar()->setSingleStep(1);
 }
 
-TDBGrid::~TDBGrid()
-{
+TDBGrid::~TDBGrid() {
     if (linked_) linked_->RemoveObserver(this);
 }
 
-void TDBGrid::SetDataSource(TDataSource *source)
-{
+void TDBGrid::SetDataSource(TDataSource *source) {
     dataSource_ = source;
     LinkedDataSet();
 }
 
-TDataSet *TDBGrid::DataSet() const { return dataSource_ ? dataSource_->DataSet : nullptr; }
+TDataSet *TDBGrid::DataSet() const {
+    return dataSource_ ? dataSource_->DataSet : nullptr;
+}
 
-TDataSet *TDBGrid::LinkedDataSet()
-{
+TDataSet *TDBGrid::LinkedDataSet() {
     TDataSet *wanted = DataSet();
     if (wanted != linked_) {
         if (linked_) linked_->RemoveObserver(this);
@@ -91,35 +90,39 @@ TDataSet *TDBGrid::LinkedDataSet()
     return linked_;
 }
 
-bool TDBGrid::Browsing() const { return linked_ && linked_->Active(); }
+bool TDBGrid::Browsing() const {
+    return linked_ && linked_->Active();
+}
 
-TColumn *TDBGrid::SelectedColumn() const
-{
+TColumn *TDBGrid::SelectedColumn() const {
     return col_ < columns_.Count() ? columns_[col_] : nullptr;
 }
 
-TField *TDBGrid::SelectedField() const
-{
+TField *TDBGrid::SelectedField() const {
     TColumn *column = SelectedColumn();
     return column ? column->Field() : nullptr;
 }
 
-void TDBGrid::SetSelectedIndex(int index)
-{
+void TDBGrid::SetSelectedIndex(int index) {
     LinkedDataSet();
     MoveColumn(index);
 }
 
-bool TDBGrid::EditorMode() const { return editorActive_; }
+bool TDBGrid::EditorMode() const {
+    return editorActive_;
+}
 
-bool TDBGrid::TabStop() const { return focusPolicy() == Qt::StrongFocus; }
+bool TDBGrid::TabStop() const {
+    return focusPolicy() == Qt::StrongFocus;
+}
 
-void TDBGrid::SetTabStop(bool tabStop) { setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus); }
+void TDBGrid::SetTabStop(bool tabStop) {
+    setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
 
 // --- what the data set tells
 
-void TDBGrid::DataSetChanged()
-{
+void TDBGrid::DataSetChanged() {
     if (!Browsing()) {
         editorModified_ = false;
         HideEditor();
@@ -132,8 +135,7 @@ void TDBGrid::DataSetChanged()
     viewport()->update();
 }
 
-void TDBGrid::DataSetScrolled()
-{
+void TDBGrid::DataSetScrolled() {
     // A move writes the editor first (UpdateData); text still pending here belonged to a
     // new row that was cancelled.
     editorModified_ = false;
@@ -143,14 +145,12 @@ void TDBGrid::DataSetScrolled()
     viewport()->update();
 }
 
-void TDBGrid::RecordChanged()
-{
+void TDBGrid::RecordChanged() {
     if (!editorModified_) LoadEditorText();
     viewport()->update();
 }
 
-void TDBGrid::StateChanged()
-{
+void TDBGrid::StateChanged() {
     // Back to browse with text pending: the row's edit was cancelled, and the text with it.
     if (editorModified_ && linked_ && linked_->State() == TDataSetState::dsBrowse) {
         editorModified_ = false;
@@ -159,8 +159,7 @@ void TDBGrid::StateChanged()
     viewport()->update();
 }
 
-void TDBGrid::UpdateData()
-{
+void TDBGrid::UpdateData() {
     if (!editorModified_) return;
     if (TField *field = SelectedField()) field->SetEditText(editor_->text());
     editorModified_ = false;
@@ -169,8 +168,7 @@ void TDBGrid::UpdateData()
 
 // --- geometry
 
-TDBGrid::Layout TDBGrid::CurrentLayout() const
-{
+TDBGrid::Layout TDBGrid::CurrentLayout() const {
     Layout layout;
     layout.rowHeight = QFontMetrics(Font->ToQFont()).height() + 3;
     layout.titleHeight = QFontMetrics(TitleFont->ToQFont()).height() + 4;
@@ -189,8 +187,7 @@ TDBGrid::Layout TDBGrid::CurrentLayout() const
     return layout;
 }
 
-int TDBGrid::DefaultColumnWidth(const TColumn *column) const
-{
+int TDBGrid::DefaultColumnWidth(const TColumn *column) const {
     const int title = QFontMetrics(TitleFont->ToQFont()).horizontalAdvance(column->Title->Caption) + 4;
     const TField *field = column->Field();
     if (!field) return qMax(64, title);
@@ -198,10 +195,11 @@ int TDBGrid::DefaultColumnWidth(const TColumn *column) const
     return qMax(field->DisplayWidth() * zero + 4, title);
 }
 
-int TDBGrid::VisibleRowCount() const { return CurrentLayout().FullRows(); }
+int TDBGrid::VisibleRowCount() const {
+    return CurrentLayout().FullRows();
+}
 
-TRect TDBGrid::CellRect(int column, int row) const
-{
+TRect TDBGrid::CellRect(int column, int row) const {
     const Layout layout = CurrentLayout();
     const int screenRow = row - topRow_;
     if (column < 0 || column >= columns_.Count() || screenRow < 0 || screenRow >= layout.FullRows())
@@ -213,24 +211,24 @@ TRect TDBGrid::CellRect(int column, int row) const
     return {left, top, right, top + layout.rowHeight};
 }
 
-void TDBGrid::ColumnsChanged()
-{
+void TDBGrid::ColumnsChanged() {
     SyncScrollBars();
     PlaceEditor();
     viewport()->update();
 }
 
-void TDBGrid::ColumnMoved(int from, int to)
-{
+void TDBGrid::ColumnMoved(int from, int to) {
     // The current column stays the same column wherever it goes.
-    if (col_ == from) col_ = to;
-    else if (from < col_ && to >= col_) --col_;
-    else if (from > col_ && to <= col_) ++col_;
+    if (col_ == from)
+        col_ = to;
+    else if (from < col_ && to >= col_)
+        --col_;
+    else if (from > col_ && to <= col_)
+        ++col_;
     ColumnsChanged();
 }
 
-void TDBGrid::SyncScrollBars()
-{
+void TDBGrid::SyncScrollBars() {
     const Layout layout = CurrentLayout();
     const int rows = Browsing() ? linked_->DisplayRowCount() : 0;
     const int visible = layout.FullRows();
@@ -243,47 +241,45 @@ void TDBGrid::SyncScrollBars()
     topRow_ = verticalScrollBar()->value();
 }
 
-void TDBGrid::ScrollToCurrent()
-{
+void TDBGrid::ScrollToCurrent() {
     if (!Browsing()) return;
     SyncScrollBars();
     const int current = linked_->CurrentIndex();
     if (current < 0) return;
     const int visible = VisibleRowCount();
     int top = topRow_;
-    if (current < top) top = current;
-    else if (current >= top + visible) top = current - visible + 1;
+    if (current < top)
+        top = current;
+    else if (current >= top + visible)
+        top = current - visible + 1;
     verticalScrollBar()->setValue(top);
 }
 
-void TDBGrid::ScrollToColumn()
-{
+void TDBGrid::ScrollToColumn() {
     const Layout layout = CurrentLayout();
     if (col_ >= int(layout.left.size())) return;
     const int left = layout.left[size_t(col_)];
     const int right = left + layout.width[size_t(col_)];
     QScrollBar *bar = horizontalScrollBar();
-    if (left < layout.columnsLeft) bar->setValue(bar->value() - (layout.columnsLeft - left));
+    if (left < layout.columnsLeft)
+        bar->setValue(bar->value() - (layout.columnsLeft - left));
     else if (right > layout.viewportWidth)
         bar->setValue(bar->value() + qMin(right - layout.viewportWidth, left - layout.columnsLeft));
 }
 
-void TDBGrid::scrollContentsBy(int, int)
-{
+void TDBGrid::scrollContentsBy(int, int) {
     topRow_ = verticalScrollBar()->value();
     PlaceEditor();
     viewport()->update();
 }
 
-void TDBGrid::resizeEvent(QResizeEvent *event)
-{
+void TDBGrid::resizeEvent(QResizeEvent *event) {
     QAbstractScrollArea::resizeEvent(event);
     SyncScrollBars();
     PlaceEditor();
 }
 
-void TDBGrid::showEvent(QShowEvent *event)
-{
+void TDBGrid::showEvent(QShowEvent *event) {
     QAbstractScrollArea::showEvent(event);
     LinkedDataSet();
     SyncScrollBars();
@@ -291,10 +287,11 @@ void TDBGrid::showEvent(QShowEvent *event)
 
 // --- the in-place editor
 
-int TDBGrid::EditorRow() const { return Browsing() ? qMax(0, linked_->CurrentIndex()) : 0; }
+int TDBGrid::EditorRow() const {
+    return Browsing() ? qMax(0, linked_->CurrentIndex()) : 0;
+}
 
-bool TDBGrid::CanEditModify()
-{
+bool TDBGrid::CanEditModify() {
     TDataSet *ds = LinkedDataSet();
     TColumn *column = SelectedColumn();
     if (!ds || !ds->Active() || !column || column->ReadOnly) return false;
@@ -307,15 +304,13 @@ bool TDBGrid::CanEditModify()
     return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
 }
 
-bool TDBGrid::AllowEditorChange()
-{
+bool TDBGrid::AllowEditorChange() {
     bool allowed = false;
     RunGuarded([&] { allowed = CanEditModify(); });
     return allowed;
 }
 
-void TDBGrid::ShowEditor(bool selectAll)
-{
+void TDBGrid::ShowEditor(bool selectAll) {
     if (!Browsing() || !SelectedColumn()) return;
     if (!editorActive_) {
         editorActive_ = true;
@@ -328,8 +323,7 @@ void TDBGrid::ShowEditor(bool selectAll)
     editor_->setFocus(Qt::OtherFocusReason);
 }
 
-void TDBGrid::HideEditor()
-{
+void TDBGrid::HideEditor() {
     if (!editorActive_) return;
     editorActive_ = false;
     editorModified_ = false;
@@ -338,8 +332,7 @@ void TDBGrid::HideEditor()
     viewport()->update();
 }
 
-void TDBGrid::PlaceEditor()
-{
+void TDBGrid::PlaceEditor() {
     if (!editorActive_) return;
     const TRect cell = CellRect(col_, EditorRow());
     if (cell.Right <= cell.Left) {
@@ -351,8 +344,7 @@ void TDBGrid::PlaceEditor()
     editor_->setGeometry(cell.Left, cell.Top, cell.Right - cell.Left, cell.Bottom - cell.Top);
 }
 
-void TDBGrid::LoadEditorText()
-{
+void TDBGrid::LoadEditorText() {
     if (!editorActive_) return;
     const TField *field = SelectedField();
     editor_->setText(field ? field->AsString() : QString());
@@ -362,19 +354,16 @@ void TDBGrid::LoadEditorText()
 
 // --- focus
 
-bool TDBGrid::OwnsFocus() const
-{
+bool TDBGrid::OwnsFocus() const {
     const QWidget *focus = QApplication::focusWidget();
     return focus && (focus == this || isAncestorOf(focus));
 }
 
-bool TDBGrid::focusNextPrevChild(bool)
-{
-    return false;  // Tab and Shift+Tab move between cells
+bool TDBGrid::focusNextPrevChild(bool) {
+    return false; // Tab and Shift+Tab move between cells
 }
 
-void TDBGrid::FocusChanged(QWidget *old, QWidget *now)
-{
+void TDBGrid::FocusChanged(QWidget *old, QWidget *now) {
     const bool wasOurs = old && (old == this || isAncestorOf(old));
     const bool isOurs = now && (now == this || isAncestorOf(now));
     if (wasOurs == isOurs) return;
@@ -384,12 +373,13 @@ void TDBGrid::FocusChanged(QWidget *old, QWidget *now)
     if (wasOurs && now && now->window() == window()) GridLostFocus();
 }
 
-void TDBGrid::GridLostFocus()
-{
+void TDBGrid::GridLostFocus() {
     RunGuarded([this] {
         if (Browsing()) {
-            if (UntouchedNewRow()) linked_->Cancel();
-            else UpdateData();
+            if (UntouchedNewRow())
+                linked_->Cancel();
+            else
+                UpdateData();
         }
         HideEditor();
     });

@@ -19,13 +19,16 @@ enum class TGridDrawStateItem { gdSelected, gdFocused, gdFixed };
 // The state a cell is drawn in: gdSelected and gdFocused for the current cell while the
 // grid has the focus; gdFixed for title and indicator cells.
 class TGridDrawState {
-public:
-    TGridDrawState &operator<<(TGridDrawStateItem i) { bits_ |= 1u << int(i); return *this; }
+  public:
+    TGridDrawState &operator<<(TGridDrawStateItem i) {
+        bits_ |= 1u << int(i);
+        return *this;
+    }
     bool Contains(TGridDrawStateItem i) const { return bits_ & (1u << int(i)); }
     bool Empty() const { return bits_ == 0; }
     friend bool operator==(TGridDrawState, TGridDrawState) = default;
 
-private:
+  private:
     unsigned bits_ = 0;
 };
 inline constexpr TGridDrawStateItem gdSelected = TGridDrawStateItem::gdSelected;
@@ -33,36 +36,36 @@ inline constexpr TGridDrawStateItem gdFocused = TGridDrawStateItem::gdFocused;
 inline constexpr TGridDrawStateItem gdFixed = TGridDrawStateItem::gdFixed;
 
 class TColumnTitle {
-public:
+  public:
     QString Caption;
 };
 
 // A persistent grid column. It keeps its identity when the operator drags it elsewhere:
 // code that cares which field a column shows asks the column, not its position.
 class TColumn {
-public:
+  public:
     explicit TColumn(TDBGrid *grid) : grid_(grid) {}
 
-    QString FieldName;  // matched to the data set's fields without regard to case
+    QString FieldName; // matched to the data set's fields without regard to case
     TColumnTitle *Title = &title_;
-    bool ReadOnly = false;  // typing in the column changes nothing
+    bool ReadOnly = false; // typing in the column changes nothing
 
-    TField *Field() const;  // null while the data set is closed or has no such field
+    TField *Field() const; // null while the data set is closed or has no such field
     // Pixels; until set, the larger of the field's display width in "0"s and the title, plus 4.
     int Width() const;
     void SetWidth(int width);
-    int Index() const;  // position among the grid's columns, from 0
+    int Index() const; // position among the grid's columns, from 0
     void SetIndex(int index);
     TDBGrid *Grid() const { return grid_; }
 
-private:
+  private:
     TDBGrid *grid_;
     TColumnTitle title_;
     int width_ = 0;
 };
 
 class TDBGridColumns {
-public:
+  public:
     explicit TDBGridColumns(TDBGrid *grid) : grid_(grid) {}
     TColumn *Add();
     int Count() const { return int(items_.size()); }
@@ -70,7 +73,7 @@ public:
     TColumn *operator[](int index) const { return Items(index); }
     int IndexOf(const TColumn *column) const;
 
-private:
+  private:
     friend class TColumn;
     void Move(int from, int to);
     TDBGrid *grid_;
@@ -89,7 +92,7 @@ class TDBGrid : public QAbstractScrollArea, private TDataSetObserver {
     Q_OBJECT
     Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
 
-public:
+  public:
     explicit TDBGrid(QWidget *parent = nullptr);
     ~TDBGrid() override;
 
@@ -99,7 +102,7 @@ public:
     TDBGridColumns *Columns = &columns_;
     TFont *Font = &font_;
     TFont *TitleFont = &titleFont_;
-    TCanvas *Canvas = &canvas_;  // valid while the grid draws
+    TCanvas *Canvas = &canvas_; // valid while the grid draws
 
     int SelectedIndex() const { return col_; }
     // Moves to another column as the arrow keys do: editor text written, OnColExit first.
@@ -124,7 +127,7 @@ public:
     int TopRow() const { return topRow_; }
     int VisibleRowCount() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -136,7 +139,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
 
-private:
+  private:
     friend class TColumn;
     friend class TDBGridColumns;
     friend class TInplaceEdit;
@@ -150,8 +153,8 @@ private:
     void UpdateData() override;
 
     TDataSet *DataSet() const;
-    TDataSet *LinkedDataSet();  // follows DataSource->DataSet, observing the one it finds
-    bool Browsing() const;      // a data set is linked and open
+    TDataSet *LinkedDataSet(); // follows DataSource->DataSet, observing the one it finds
+    bool Browsing() const;     // a data set is linked and open
 
     Layout CurrentLayout() const;
     int DefaultColumnWidth(const TColumn *column) const;

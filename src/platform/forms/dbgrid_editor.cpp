@@ -6,8 +6,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
-TInplaceEdit::TInplaceEdit(TDBGrid *grid, QWidget *parent) : QLineEdit(parent), grid_(grid)
-{
+TInplaceEdit::TInplaceEdit(TDBGrid *grid, QWidget *parent) : QLineEdit(parent), grid_(grid) {
     setFrame(false);
     // Never a stop of the form's Tab chain: the grid hands it the focus itself.
     setFocusPolicy(Qt::ClickFocus);
@@ -17,22 +16,19 @@ TInplaceEdit::TInplaceEdit(TDBGrid *grid, QWidget *parent) : QLineEdit(parent), 
     hide();
 }
 
-bool TInplaceEdit::AtLeftSide() const
-{
+bool TInplaceEdit::AtLeftSide() const {
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int end = hasSelectedText() ? selectionEnd() : cursorPosition();
     return start == 0 && (end == 0 || end == text().size());
 }
 
-bool TInplaceEdit::AtRightSide() const
-{
+bool TInplaceEdit::AtRightSide() const {
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int end = hasSelectedText() ? selectionEnd() : cursorPosition();
     return (start == 0 || start == end) && end == text().size();
 }
 
-bool TInplaceEdit::BelongsToGrid(const QKeyEvent *event) const
-{
+bool TInplaceEdit::BelongsToGrid(const QKeyEvent *event) const {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
@@ -61,14 +57,18 @@ bool TInplaceEdit::BelongsToGrid(const QKeyEvent *event) const
     }
 }
 
-bool TInplaceEdit::ChangesText(const QKeyEvent *event)
-{
+bool TInplaceEdit::ChangesText(const QKeyEvent *event) {
     static const QKeySequence::StandardKey changing[] = {
-        QKeySequence::Paste,           QKeySequence::Cut,
-        QKeySequence::Undo,            QKeySequence::Redo,
-        QKeySequence::Delete,          QKeySequence::Backspace,
-        QKeySequence::DeleteEndOfWord, QKeySequence::DeleteStartOfWord,
-        QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine,
+        QKeySequence::Paste,
+        QKeySequence::Cut,
+        QKeySequence::Undo,
+        QKeySequence::Redo,
+        QKeySequence::Delete,
+        QKeySequence::Backspace,
+        QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfLine,
+        QKeySequence::DeleteCompleteLine,
     };
     for (QKeySequence::StandardKey key : changing)
         if (event->matches(key)) return true;
@@ -77,8 +77,7 @@ bool TInplaceEdit::ChangesText(const QKeyEvent *event)
     return !text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & Qt::ControlModifier);
 }
 
-void TInplaceEdit::keyPressEvent(QKeyEvent *event)
-{
+void TInplaceEdit::keyPressEvent(QKeyEvent *event) {
     if (BelongsToGrid(event)) {
         grid_->GridKey(event);
         return;
@@ -90,8 +89,7 @@ void TInplaceEdit::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
-void TInplaceEdit::inputMethodEvent(QInputMethodEvent *event)
-{
+void TInplaceEdit::inputMethodEvent(QInputMethodEvent *event) {
     if (!event->commitString().isEmpty() && !grid_->AllowEditorChange()) {
         event->accept();
         return;

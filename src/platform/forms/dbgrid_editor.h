@@ -7,14 +7,14 @@ class TDBGrid;
 // The grid's in-place editor. Keys that navigate leave it for the grid; keys that change
 // the text first ask the grid whether the row may be edited (which starts the edit).
 class TInplaceEdit : public QLineEdit {
-public:
+  public:
     explicit TInplaceEdit(TDBGrid *grid, QWidget *parent);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
 
-private:
+  private:
     bool BelongsToGrid(const QKeyEvent *event) const;
     static bool ChangesText(const QKeyEvent *event);
     bool AtLeftSide() const;

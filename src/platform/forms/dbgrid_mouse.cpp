@@ -6,20 +6,18 @@
 #include <QMouseEvent>
 
 namespace {
-constexpr int kResizeGrip = 3;   // pixels either side of a title's right edge
-constexpr int kDragStart = 4;    // pixels the mouse travels before a title drag begins
+constexpr int kResizeGrip = 3; // pixels either side of a title's right edge
+constexpr int kDragStart = 4;  // pixels the mouse travels before a title drag begins
 
 // The column whose right edge lies under x in the title row, or -1.
-int ResizeEdgeAt(const std::vector<int> &left, const std::vector<int> &width, int x)
-{
+int ResizeEdgeAt(const std::vector<int> &left, const std::vector<int> &width, int x) {
     for (size_t i = 0; i < left.size(); ++i)
         if (qAbs(x - (left[i] + width[i])) <= kResizeGrip) return int(i);
     return -1;
 }
-}  // namespace
+} // namespace
 
-void TDBGrid::mousePressEvent(QMouseEvent *event)
-{
+void TDBGrid::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton) return;
     const Layout layout = CurrentLayout();
     const QPoint pos = event->position().toPoint();
@@ -35,8 +33,7 @@ void TDBGrid::mousePressEvent(QMouseEvent *event)
     });
 }
 
-void TDBGrid::mouseMoveEvent(QMouseEvent *event)
-{
+void TDBGrid::mouseMoveEvent(QMouseEvent *event) {
     const Layout layout = CurrentLayout();
     const QPoint pos = event->position().toPoint();
     if (mouseMode_ != MouseMode::None) {
@@ -47,14 +44,12 @@ void TDBGrid::mouseMoveEvent(QMouseEvent *event)
     viewport()->setCursor(onEdge ? Qt::SplitHCursor : Qt::ArrowCursor);
 }
 
-void TDBGrid::mouseReleaseEvent(QMouseEvent *event)
-{
+void TDBGrid::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || mouseMode_ == MouseMode::None) return;
     TitleRelease(CurrentLayout(), event->position().toPoint());
 }
 
-void TDBGrid::TitlePress(const Layout &layout, QPoint pos)
-{
+void TDBGrid::TitlePress(const Layout &layout, QPoint pos) {
     const int edge = ResizeEdgeAt(layout.left, layout.width, pos.x());
     if (edge >= 0) {
         mouseMode_ = MouseMode::Resize;
@@ -69,8 +64,7 @@ void TDBGrid::TitlePress(const Layout &layout, QPoint pos)
     mouseStartX_ = pos.x();
 }
 
-void TDBGrid::TitleMove(const Layout &layout, QPoint pos)
-{
+void TDBGrid::TitleMove(const Layout &layout, QPoint pos) {
     switch (mouseMode_) {
     case MouseMode::Resize:
         columns_[mouseColumn_]->SetWidth(pos.x() - mouseStartX_);
@@ -91,8 +85,7 @@ void TDBGrid::TitleMove(const Layout &layout, QPoint pos)
     }
 }
 
-void TDBGrid::TitleRelease(const Layout &layout, QPoint pos)
-{
+void TDBGrid::TitleRelease(const Layout &layout, QPoint pos) {
     TitleMove(layout, pos);
     const MouseMode mode = mouseMode_;
     mouseMode_ = MouseMode::None;

@@ -9,8 +9,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
-void TDBGrid::keyPressEvent(QKeyEvent *event)
-{
+void TDBGrid::keyPressEvent(QKeyEvent *event) {
     const QString text = event->text();
     const bool typing = !text.isEmpty() && text.at(0).isPrint() &&
                         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
@@ -28,8 +27,7 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
     if (editorActive_) QCoreApplication::sendEvent(editor_, event);
 }
 
-void TDBGrid::inputMethodEvent(QInputMethodEvent *event)
-{
+void TDBGrid::inputMethodEvent(QInputMethodEvent *event) {
     const TColumn *column = SelectedColumn();
     if (event->commitString().isEmpty() || !column || column->ReadOnly) return;
     RunGuarded([&] {
@@ -39,32 +37,36 @@ void TDBGrid::inputMethodEvent(QInputMethodEvent *event)
     if (editorActive_) QCoreApplication::sendEvent(editor_, event);
 }
 
-void TDBGrid::GridKey(QKeyEvent *event)
-{
-    bool handled = true;  // a key that failed was still the grid's: it goes no further
+void TDBGrid::GridKey(QKeyEvent *event) {
+    bool handled = true; // a key that failed was still the grid's: it goes no further
     RunGuarded([&] {
         LinkedDataSet();
         handled = NavigationKey(event);
     });
-    if (handled) event->accept();
-    else event->ignore();
+    if (handled)
+        event->accept();
+    else
+        event->ignore();
 }
 
-bool TDBGrid::NavigationKey(QKeyEvent *event)
-{
+bool TDBGrid::NavigationKey(QKeyEvent *event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const int last = columns_.Count() - 1;
     const int current = Browsing() ? linked_->CurrentIndex() : -1;
     switch (event->key()) {
     case Qt::Key_Up:
         if (!Browsing()) return true;
-        if (ctrl) linked_->MoveBy(topRow_ - current);
-        else PriorRow();
+        if (ctrl)
+            linked_->MoveBy(topRow_ - current);
+        else
+            PriorRow();
         return true;
     case Qt::Key_Down:
         if (!Browsing()) return true;
-        if (ctrl) linked_->MoveBy(topRow_ + VisibleRowCount() - 1 - current);
-        else NextRow();
+        if (ctrl)
+            linked_->MoveBy(topRow_ + VisibleRowCount() - 1 - current);
+        else
+            NextRow();
         return true;
     case Qt::Key_PageUp:
         if (Browsing()) linked_->MoveBy(-VisibleRowCount());
@@ -79,12 +81,16 @@ bool TDBGrid::NavigationKey(QKeyEvent *event)
         MoveColumn(ctrl ? last : col_ + 1);
         return true;
     case Qt::Key_Home:
-        if (!ctrl) MoveColumn(0);
-        else if (Browsing()) linked_->First();
+        if (!ctrl)
+            MoveColumn(0);
+        else if (Browsing())
+            linked_->First();
         return true;
     case Qt::Key_End:
-        if (!ctrl) MoveColumn(last);
-        else if (Browsing()) linked_->Last();
+        if (!ctrl)
+            MoveColumn(last);
+        else if (Browsing())
+            linked_->Last();
         return true;
     case Qt::Key_Tab:
         if (event->modifiers() & Qt::AltModifier) return false;
@@ -117,8 +123,7 @@ bool TDBGrid::NavigationKey(QKeyEvent *event)
     }
 }
 
-void TDBGrid::MoveColumn(int index)
-{
+void TDBGrid::MoveColumn(int index) {
     if (columns_.Count() == 0) return;
     index = std::clamp(index, 0, columns_.Count() - 1);
     UpdateData();
@@ -131,7 +136,7 @@ void TDBGrid::MoveColumn(int index)
             ~Reset() { flag = false; }
         } reset{inColExit_};
         if (OnColExit) OnColExit(this);
-        if (col_ != leaving) return;  // the handler chose a column itself
+        if (col_ != leaving) return; // the handler chose a column itself
     }
     col_ = index;
     LoadEditorText();
@@ -140,28 +145,26 @@ void TDBGrid::MoveColumn(int index)
     viewport()->update();
 }
 
-bool TDBGrid::UntouchedNewRow() const
-{
+bool TDBGrid::UntouchedNewRow() const {
     return Browsing() && linked_->State() == TDataSetState::dsInsert && !linked_->Modified() &&
            !editorModified_;
 }
 
-void TDBGrid::PriorRow()
-{
+void TDBGrid::PriorRow() {
     // Up from a new row nobody typed in drops it, landing on the row it was started from.
-    if (UntouchedNewRow()) linked_->Cancel();
-    else linked_->MoveBy(-1);
+    if (UntouchedNewRow())
+        linked_->Cancel();
+    else
+        linked_->MoveBy(-1);
 }
 
-void TDBGrid::NextRow()
-{
-    if (UntouchedNewRow()) return;  // already the new row at the end
+void TDBGrid::NextRow() {
+    if (UntouchedNewRow()) return; // already the new row at the end
     linked_->MoveBy(1);
     if (linked_->Eof() && linked_->CanModify()) linked_->Append();
 }
 
-void TDBGrid::TabCell(bool forward)
-{
+void TDBGrid::TabCell(bool forward) {
     const int last = columns_.Count() - 1;
     if (last < 0) return;
     if (forward && col_ == last) {
@@ -175,15 +178,13 @@ void TDBGrid::TabCell(bool forward)
     }
 }
 
-void TDBGrid::MoveToRow(int row)
-{
+void TDBGrid::MoveToRow(int row) {
     if (!Browsing() || row == linked_->CurrentIndex()) return;
     // A position, not a distance: posting or cancelling a new row first may shift the cursor.
     if (row < linked_->RecordCount()) linked_->SetRecNo(row + 1);
 }
 
-void TDBGrid::ResetEdit()
-{
+void TDBGrid::ResetEdit() {
     // The first Esc takes back the text being typed; the next one cancels the row's edit.
     if (editorModified_) {
         editorModified_ = false;
@@ -194,8 +195,7 @@ void TDBGrid::ResetEdit()
     HideEditor();
 }
 
-void TDBGrid::DeleteRow()
-{
+void TDBGrid::DeleteRow() {
     if (!Browsing() || linked_->IsEmpty() || !linked_->CanModify()) return;
     TMessageBoxRequest request;
     request.Caption = QStringLiteral("Confirm");
@@ -208,12 +208,13 @@ void TDBGrid::DeleteRow()
     linked_->Delete();
 }
 
-void TDBGrid::ClickCell(int column, int row)
-{
+void TDBGrid::ClickCell(int column, int row) {
     const bool onCurrent = Browsing() && row == linked_->CurrentIndex() && column == col_;
     // The row first, with its scroll events; then the column, with its exit.
     MoveToRow(row);
     if (column < 0) return;
-    if (column != col_) MoveColumn(column);
-    else if (onCurrent) ShowEditor(false);
+    if (column != col_)
+        MoveColumn(column);
+    else if (onCurrent)
+        ShowEditor(false);
 }

@@ -11,18 +11,18 @@
 namespace {
 const QColor kLineColor(0xC0, 0xC0, 0xC0);
 
-QRect ToQRect(const TRect &r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+QRect ToQRect(const TRect &r) {
+    return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+}
 
 // Shows a handler's failure once the paint is over: a message box must not open inside it.
-void ReportLater(QObject *context, std::exception_ptr failure)
-{
+void ReportLater(QObject *context, std::exception_ptr failure) {
     QMetaObject::invokeMethod(
         context, [failure] { RunGuarded([&] { std::rethrow_exception(failure); }); }, Qt::QueuedConnection);
 }
-}  // namespace
+} // namespace
 
-void TDBGrid::DefaultDrawColumnCell(const TRect &Rect, int, TColumn *Column, TGridDrawState)
-{
+void TDBGrid::DefaultDrawColumnCell(const TRect &Rect, int, TColumn *Column, TGridDrawState) {
     canvas_.FillRect(Rect);
     const TField *field = Column ? Column->Field() : nullptr;
     if (!field) return;
@@ -31,8 +31,7 @@ void TDBGrid::DefaultDrawColumnCell(const TRect &Rect, int, TColumn *Column, TGr
     canvas_.TextRect(Rect, x, Rect.Top + 2, text);
 }
 
-void TDBGrid::paintEvent(QPaintEvent *)
-{
+void TDBGrid::paintEvent(QPaintEvent *) {
     LinkedDataSet();
     QPainter painter(viewport());
     const Layout layout = CurrentLayout();
@@ -71,8 +70,7 @@ void TDBGrid::paintEvent(QPaintEvent *)
     if (failure) ReportLater(this, failure);
 }
 
-void TDBGrid::DrawDataCell(int column, int row, const TRect &rect, bool focused)
-{
+void TDBGrid::DrawDataCell(int column, int row, const TRect &rect, bool focused) {
     TColumn *shown = columns_[column];
     const bool current = row == linked_->CurrentIndex() && column == col_;
     {
@@ -101,8 +99,7 @@ void TDBGrid::DrawDataCell(int column, int row, const TRect &rect, bool focused)
     }
 }
 
-void TDBGrid::DrawIndicator(QPainter &painter, const Layout &layout, int row, int top)
-{
+void TDBGrid::DrawIndicator(QPainter &painter, const Layout &layout, int row, int top) {
     const QRect cell(0, top, Layout::kIndicatorWidth, layout.rowHeight);
     painter.fillRect(cell, ColorToQColor(clBtnFace));
     if (row != linked_->CurrentIndex()) return;
@@ -111,13 +108,13 @@ void TDBGrid::DrawIndicator(QPainter &painter, const Layout &layout, int row, in
     const QColor mark = ColorToQColor(clWindowText);
     const QPointF c = QRectF(cell).center();
     switch (linked_->State()) {
-    case TDataSetState::dsEdit:  // an I-beam: the row is being edited
+    case TDataSetState::dsEdit: // an I-beam: the row is being edited
         painter.setPen(QPen(mark, 1));
         painter.drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 4));
         painter.drawLine(QPointF(c.x() - 2, c.y() - 4), QPointF(c.x() + 2, c.y() - 4));
         painter.drawLine(QPointF(c.x() - 2, c.y() + 4), QPointF(c.x() + 2, c.y() + 4));
         break;
-    case TDataSetState::dsInsert:  // an asterisk: a new row
+    case TDataSetState::dsInsert: // an asterisk: a new row
         painter.setPen(QPen(mark, 1));
         for (int angle : {0, 60, 120}) {
             painter.save();
@@ -127,18 +124,17 @@ void TDBGrid::DrawIndicator(QPainter &painter, const Layout &layout, int row, in
             painter.restore();
         }
         break;
-    default:  // a triangle: the current row
+    default: // a triangle: the current row
         painter.setPen(Qt::NoPen);
         painter.setBrush(mark);
-        painter.drawPolygon(QPolygonF({QPointF(c.x() - 2, c.y() - 4), QPointF(c.x() + 2, c.y()),
-                                       QPointF(c.x() - 2, c.y() + 4)}));
+        painter.drawPolygon(QPolygonF(
+            {QPointF(c.x() - 2, c.y() - 4), QPointF(c.x() + 2, c.y()), QPointF(c.x() - 2, c.y() + 4)}));
         break;
     }
     painter.restore();
 }
 
-void TDBGrid::DrawGridLines(QPainter &painter, const Layout &layout, int rows)
-{
+void TDBGrid::DrawGridLines(QPainter &painter, const Layout &layout, int rows) {
     const int bottom = layout.RowTop(rows) - Layout::kLine;
     const int right = layout.columnsLeft + layout.contentWidth - horizontalScrollBar()->value() - 1;
     painter.save();
@@ -158,8 +154,7 @@ void TDBGrid::DrawGridLines(QPainter &painter, const Layout &layout, int rows)
     painter.restore();
 }
 
-void TDBGrid::DrawTitles(QPainter &painter, const Layout &layout)
-{
+void TDBGrid::DrawTitles(QPainter &painter, const Layout &layout) {
     *canvas_.Font = *TitleFont;
     canvas_.Brush->Color = clBtnFace;
     canvas_.FillRect({0, 0, Layout::kIndicatorWidth, layout.titleHeight});

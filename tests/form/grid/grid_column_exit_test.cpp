@@ -5,9 +5,8 @@
 namespace {
 
 class ColumnExitTest : public GridTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         GridTest::SetUp();
         CreateRegister({{"T1", "甲"}, {"T2", "乙"}, {"T3", "丙"}});
         OpenListing();
@@ -22,7 +21,7 @@ struct KeyCase {
     int from;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-    int to;  // the column afterwards; the exit fires exactly when it differs from `from`
+    int to; // the column afterwards; the exit fires exactly when it differs from `from`
 };
 
 const KeyCase kKeyCases[] = {
@@ -42,9 +41,8 @@ const KeyCase kKeyCases[] = {
     {"Ctrl+Home", 2, Qt::Key_Home, Qt::ControlModifier, 2},
 };
 
-TEST_F(ColumnExitTest, FiresBeforeEveryColumnChangeWithTheColumnBeingLeft)
-{
-    ClickCell(0, 0);  // the grid takes the focus
+TEST_F(ColumnExitTest, FiresBeforeEveryColumnChangeWithTheColumnBeingLeft) {
+    ClickCell(0, 0); // the grid takes the focus
     for (const KeyCase &c : kKeyCases) {
         SCOPED_TRACE(c.name);
         grid->SetSelectedIndex(c.from);
@@ -53,13 +51,14 @@ TEST_F(ColumnExitTest, FiresBeforeEveryColumnChangeWithTheColumnBeingLeft)
         Key(c.key, c.modifiers);
         EXPECT_EQ(grid->SelectedIndex(), c.to);
         const QStringList expected =
-            c.to == c.from ? QStringList{} : QStringList{QStringLiteral("exit col %1 rec %2").arg(c.from).arg(query->RecNo())};
+            c.to == c.from
+                ? QStringList{}
+                : QStringList{QStringLiteral("exit col %1 rec %2").arg(c.from).arg(query->RecNo())};
         EXPECT_EQ(Exits(), expected);
     }
 }
 
-TEST_F(ColumnExitTest, DoesNotFireWhenTheGridLosesTheFocus)
-{
+TEST_F(ColumnExitTest, DoesNotFireWhenTheGridLosesTheFocus) {
     ClickCell(2, 0);
     log.clear();
     ClickOther();
@@ -68,8 +67,7 @@ TEST_F(ColumnExitTest, DoesNotFireWhenTheGridLosesTheFocus)
     EXPECT_EQ(grid->SelectedIndex(), 2);
 }
 
-TEST_F(ColumnExitTest, AClickMovesTheRowFirstThenLeavesTheColumn)
-{
+TEST_F(ColumnExitTest, AClickMovesTheRowFirstThenLeavesTheColumn) {
     ClickCell(1, 0);
     log.clear();
     ClickCell(3, 2);
@@ -77,16 +75,15 @@ TEST_F(ColumnExitTest, AClickMovesTheRowFirstThenLeavesTheColumn)
     EXPECT_EQ(grid->SelectedIndex(), 3);
 
     log.clear();
-    ClickCell(0, 2);  // same row
+    ClickCell(0, 2); // same row
     EXPECT_EQ(log, QStringList{"exit col 3 rec 3"});
 
     log.clear();
-    ClickCell(0, 1);  // same column
+    ClickCell(0, 1); // same column
     EXPECT_EQ(log, (QStringList{"before 3", "after 2"}));
 }
 
-TEST_F(ColumnExitTest, AHandlerThatFailsKeepsTheColumn)
-{
+TEST_F(ColumnExitTest, AHandlerThatFailsKeepsTheColumn) {
     ClickCell(1, 0);
     grid->OnColExit = [](TObject *) { throw EAbort(); };
     Key(Qt::Key_Right);
@@ -99,8 +96,7 @@ TEST_F(ColumnExitTest, AHandlerThatFailsKeepsTheColumn)
     EXPECT_EQ(boxes.Texts(), QStringList{"locked."});
 }
 
-TEST_F(ColumnExitTest, TabWrapsToTheNextRowAndShiftTabToThePreviousOne)
-{
+TEST_F(ColumnExitTest, TabWrapsToTheNextRowAndShiftTabToThePreviousOne) {
     ClickCell(5, 0);
     log.clear();
     Key(Qt::Key_Tab);
@@ -113,4 +109,4 @@ TEST_F(ColumnExitTest, TabWrapsToTheNextRowAndShiftTabToThePreviousOne)
     EXPECT_EQ(grid->SelectedIndex(), 5);
 }
 
-}  // namespace
+} // namespace

@@ -8,25 +8,22 @@
 namespace {
 
 class ColumnsTest : public GridTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         GridTest::SetUp();
         CreateRegister({{"T1", "甲"}, {"T2", "乙"}});
         OpenListing();
     }
 
-    QPoint TitlePoint(int column, int fromLeft) const
-    {
+    QPoint TitlePoint(int column, int fromLeft) const {
         const TRect cell = grid->CellRect(column, 0);
         return {cell.Left + fromLeft, 5};
     }
 };
 
 class StartingWidthTest : public GridTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         columnWidth = 0;
         GridTest::SetUp();
         CreateRegister({});
@@ -34,8 +31,7 @@ protected:
     }
 };
 
-TEST_F(StartingWidthTest, AsWideAsTheDigitsOrTheTitle)
-{
+TEST_F(StartingWidthTest, AsWideAsTheDigitsOrTheTitle) {
     const QFontMetrics data(grid->Font->ToQFont());
     const QFontMetrics title(grid->TitleFont->ToQFont());
     for (int i = 0; i < grid->Columns->Count(); ++i) {
@@ -49,8 +45,7 @@ TEST_F(StartingWidthTest, AsWideAsTheDigitsOrTheTitle)
     EXPECT_GT(grid->Columns->Items(kColQymc)->Width(), grid->Columns->Items(kColQysh)->Width());
 }
 
-TEST_F(ColumnsTest, TheOperatorResizesAColumnByItsTitleEdge)
-{
+TEST_F(ColumnsTest, TheOperatorResizesAColumnByItsTitleEdge) {
     TColumn *column = grid->Columns->Items(kColQymc);
     const int before = column->Width();
     const QPoint edge = TitlePoint(kColQymc, before);
@@ -60,8 +55,7 @@ TEST_F(ColumnsTest, TheOperatorResizesAColumnByItsTitleEdge)
     EXPECT_EQ(column->Width(), before + 30);
 }
 
-TEST_F(ColumnsTest, ADraggedColumnKeepsItsFieldAndStaysCurrent)
-{
+TEST_F(ColumnsTest, ADraggedColumnKeepsItsFieldAndStaysCurrent) {
     ClickCell(kColQysh, 0);
     TColumn *taxNo = grid->Columns->Items(kColQysh);
     QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, TitlePoint(kColQysh, 20));
@@ -81,15 +75,14 @@ TEST_F(ColumnsTest, ADraggedColumnKeepsItsFieldAndStaysCurrent)
         if (dataCol == 2) drawnAtTwo = column->Field()->AsString();
     };
     grid->viewport()->repaint();
-    EXPECT_EQ(drawnAtTwo, QStringLiteral("T2"));  // the last row drawn
+    EXPECT_EQ(drawnAtTwo, QStringLiteral("T2")); // the last row drawn
 }
 
-TEST_F(ColumnsTest, TheGridIsNoTabStop)
-{
+TEST_F(ColumnsTest, TheGridIsNoTabStop) {
     other->setFocus();
     QTest::keyClick(other, Qt::Key_Tab);
     EXPECT_FALSE(grid->hasFocus());
     EXPECT_FALSE(grid->TabStop());
 }
 
-}  // namespace
+} // namespace

@@ -9,37 +9,37 @@
 namespace {
 
 class DrawingTest : public GridTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         GridTest::SetUp();
-        CreateRegister({{"T1", "甲", 45000, 56}, {"T2", "乙", 45000, 51}, {"T3", "丙", 45000, 3}, {"T4", "丁", 45000, 7}});
+        CreateRegister({{"T1", "甲", 45000, 56},
+                        {"T2", "乙", 45000, 51},
+                        {"T3", "丙", 45000, 3},
+                        {"T4", "丁", 45000, 7}});
         OpenListing();
     }
 
     QImage Grab() { return grid->viewport()->grab().toImage(); }
 
     // The cell's own colour: the pixel just inside its top-left corner, where no text reaches.
-    static QColor Background(const QImage &image, const TRect &cell)
-    {
+    static QColor Background(const QImage &image, const TRect &cell) {
         return image.pixelColor(cell.Left + 1, cell.Top + 1);
     }
 
     // Whether some pixel of the cell is close to `ink` (text is antialiased at its edges).
-    static bool HasInk(const QImage &image, const TRect &cell, QColor ink)
-    {
+    static bool HasInk(const QImage &image, const TRect &cell, QColor ink) {
         for (int y = cell.Top; y < cell.Bottom; ++y)
             for (int x = cell.Left; x < cell.Right; ++x) {
                 const QColor c = image.pixelColor(x, y);
-                if (qAbs(c.red() - ink.red()) + qAbs(c.green() - ink.green()) + qAbs(c.blue() - ink.blue()) < 60)
+                if (qAbs(c.red() - ink.red()) + qAbs(c.green() - ink.green()) + qAbs(c.blue() - ink.blue()) <
+                    60)
                     return true;
             }
         return false;
     }
 
     // Leftmost and rightmost columns of pixels that differ from the cell's background.
-    static std::pair<int, int> InkSpan(const QImage &image, const TRect &cell)
-    {
+    static std::pair<int, int> InkSpan(const QImage &image, const TRect &cell) {
         const QColor background = Background(image, cell);
         int first = cell.Right, last = cell.Left - 1;
         for (int y = cell.Top; y < cell.Bottom; ++y)
@@ -52,8 +52,7 @@ protected:
     }
 
     // A handler colouring rows as the register does: by day count, and one row lime.
-    void ColourByDayCount()
-    {
+    void ColourByDayCount() {
         grid->OnDrawColumnCell = [this](TObject *, const TRect &rect, int dataCol, TColumn *column,
                                         TGridDrawState state) {
             const qint64 days = query->FieldByName(QStringLiteral("gmts"))->AsInteger();
@@ -71,10 +70,9 @@ protected:
     }
 };
 
-TEST_F(DrawingTest, ColoursSetByTheHandlerApplyToThatCellOnly)
-{
+TEST_F(DrawingTest, ColoursSetByTheHandlerApplyToThatCellOnly) {
     ColourByDayCount();
-    ClickCell(kColQymc, 3);  // the focus and the current cell on the plain row
+    ClickCell(kColQymc, 3); // the focus and the current cell on the plain row
     const QImage image = Grab();
     struct Expect {
         int row;
@@ -101,8 +99,7 @@ TEST_F(DrawingTest, ColoursSetByTheHandlerApplyToThatCellOnly)
     EXPECT_EQ(Background(Grab(), current), ColorToQColor(clWindow)) << "no highlight without the focus";
 }
 
-TEST_F(DrawingTest, TheHandlerReadsTheDrawnRowAndTheCurrentRowStays)
-{
+TEST_F(DrawingTest, TheHandlerReadsTheDrawnRowAndTheCurrentRowStays) {
     ClickCell(kColQymc, 1);
     struct Call {
         int top, dataCol;
@@ -114,15 +111,17 @@ TEST_F(DrawingTest, TheHandlerReadsTheDrawnRowAndTheCurrentRowStays)
     grid->OnDrawColumnCell = [&](TObject *sender, const TRect &rect, int dataCol, TColumn *column,
                                  TGridDrawState state) {
         EXPECT_EQ(sender, grid);
-        calls.push_back({rect.Top, dataCol, query->FieldByName(QStringLiteral("qysh"))->AsString(), column->FieldName,
-                         query->RecNo(), state.Contains(gdSelected) && state.Contains(gdFocused)});
+        calls.push_back({rect.Top, dataCol, query->FieldByName(QStringLiteral("qysh"))->AsString(),
+                         column->FieldName, query->RecNo(),
+                         state.Contains(gdSelected) && state.Contains(gdFocused)});
     };
     grid->viewport()->repaint();
     const char *const taxNos[] = {"T1", "T2", "T3", "T4"};
     std::set<std::pair<int, int>> cells;
     for (const Call &call : calls) {
         int row = 0;
-        while (row < 4 && grid->CellRect(0, row).Top != call.top) ++row;
+        while (row < 4 && grid->CellRect(0, row).Top != call.top)
+            ++row;
         ASSERT_LT(row, 4);
         cells.emplace(row, call.dataCol);
         EXPECT_EQ(call.qysh, QString::fromLatin1(taxNos[row]));
@@ -133,11 +132,10 @@ TEST_F(DrawingTest, TheHandlerReadsTheDrawnRowAndTheCurrentRowStays)
     EXPECT_EQ(cells.size(), 4u * 6u);
 }
 
-TEST_F(DrawingTest, TheCellUnderTheEditorIsNotDrawn)
-{
+TEST_F(DrawingTest, TheCellUnderTheEditorIsNotDrawn) {
     ClickCell(kColQymc, 0);
     Type(QStringLiteral("x"));
-    std::set<std::pair<int, int>> drawn;  // (column, top)
+    std::set<std::pair<int, int>> drawn; // (column, top)
     grid->OnDrawColumnCell = [&](TObject *, const TRect &rect, int dataCol, TColumn *, TGridDrawState) {
         drawn.emplace(dataCol, rect.Top);
     };
@@ -148,8 +146,7 @@ TEST_F(DrawingTest, TheCellUnderTheEditorIsNotDrawn)
     EXPECT_EQ(drawn.size(), 4u * 6u - 1);
 }
 
-TEST_F(DrawingTest, TextStandsTwoPixelsInNumbersThreeFromTheRight)
-{
+TEST_F(DrawingTest, TextStandsTwoPixelsInNumbersThreeFromTheRight) {
     const QImage image = Grab();
     const TRect text = grid->CellRect(kColQysh, 0);
     const TRect number = grid->CellRect(kColGmts, 0);
@@ -164,8 +161,7 @@ TEST_F(DrawingTest, TextStandsTwoPixelsInNumbersThreeFromTheRight)
     EXPECT_GT(textLast, textFirst);
 }
 
-TEST_F(DrawingTest, AFailingHandlerIsReportedOnceThePaintIsOver)
-{
+TEST_F(DrawingTest, AFailingHandlerIsReportedOnceThePaintIsOver) {
     bool thrown = false;
     grid->OnDrawColumnCell = [&](TObject *, const TRect &, int, TColumn *, TGridDrawState) {
         if (std::exchange(thrown, true)) return;
@@ -177,4 +173,4 @@ TEST_F(DrawingTest, AFailingHandlerIsReportedOnceThePaintIsOver)
     EXPECT_EQ(boxes.Texts(), QStringList{"bad cell."});
 }
 
-}  // namespace
+} // namespace

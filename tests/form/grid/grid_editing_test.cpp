@@ -7,25 +7,24 @@
 namespace {
 
 class EditingTest : public GridTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         GridTest::SetUp();
         CreateRegister({{"T1", "甲", 45000, 10}, {"T2", "乙", 45000, 10}});
         OpenListing();
         LogEvents();
     }
 
-    QString Field(const char *name) const { return query->FieldByName(QString::fromLatin1(name))->AsString(); }
-    QString EditorText() const
-    {
+    QString Field(const char *name) const {
+        return query->FieldByName(QString::fromLatin1(name))->AsString();
+    }
+    QString EditorText() const {
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         return editor && grid->isAncestorOf(editor) ? editor->text() : QStringLiteral("<no editor>");
     }
 };
 
-TEST_F(EditingTest, TypingStartsAnEditAndTheTextIsWrittenBeforeTheColumnChanges)
-{
+TEST_F(EditingTest, TypingStartsAnEditAndTheTextIsWrittenBeforeTheColumnChanges) {
     ClickCell(kColQymc, 0);
     EXPECT_EQ(query->State(), TDataSetState::dsBrowse);
     Type(QStringLiteral("张三"));
@@ -34,7 +33,7 @@ TEST_F(EditingTest, TypingStartsAnEditAndTheTextIsWrittenBeforeTheColumnChanges)
 
     QString seenByExit;
     grid->OnColExit = [&](TObject *) { seenByExit = Field("qymc"); };
-    Key(Qt::Key_Right);  // the caret stands at the end, so the key leaves the text
+    Key(Qt::Key_Right); // the caret stands at the end, so the key leaves the text
     EXPECT_EQ(seenByExit, QStringLiteral("张三"));
     EXPECT_EQ(grid->SelectedIndex(), kColFrxm);
     EXPECT_EQ(Stored("qymc", 1), QStringLiteral("甲")) << "written into the row, not yet posted";
@@ -44,8 +43,7 @@ TEST_F(EditingTest, TypingStartsAnEditAndTheTextIsWrittenBeforeTheColumnChanges)
     EXPECT_EQ(Stored("qymc", 1), QStringLiteral("张三"));
 }
 
-TEST_F(EditingTest, RefusedTextKeepsTheColumnTheRowAndTheText)
-{
+TEST_F(EditingTest, RefusedTextKeepsTheColumnTheRowAndTheText) {
     ClickCell(kColGmrq, 0);
     Type(QStringLiteral("abc"));
     log.clear();
@@ -63,11 +61,12 @@ TEST_F(EditingTest, RefusedTextKeepsTheColumnTheRowAndTheText)
     EXPECT_EQ(EditorText(), QStringLiteral("abc"));
 }
 
-TEST_F(EditingTest, ARefusedPostKeepsTheCursorOnTheRow)
-{
-    query->OnPostError = [](TDataSet *, EDatabaseError &, TDataAction &action) { action = TDataAction::daAbort; };
+TEST_F(EditingTest, ARefusedPostKeepsTheCursorOnTheRow) {
+    query->OnPostError = [](TDataSet *, EDatabaseError &, TDataAction &action) {
+        action = TDataAction::daAbort;
+    };
     ClickCell(kColQysh, 1);
-    Type(QStringLiteral("T1"));  // the unique index refuses it
+    Type(QStringLiteral("T1")); // the unique index refuses it
     log.clear();
     Key(Qt::Key_Up);
     EXPECT_TRUE(boxes.boxes.empty()) << "an abandoned post is silent";
@@ -77,8 +76,7 @@ TEST_F(EditingTest, ARefusedPostKeepsTheCursorOnTheRow)
     EXPECT_EQ(Field("qysh"), QStringLiteral("T1"));
 }
 
-TEST_F(EditingTest, DownPastTheLastRowAppendsAndUpDropsTheUntouchedRow)
-{
+TEST_F(EditingTest, DownPastTheLastRowAppendsAndUpDropsTheUntouchedRow) {
     ClickCell(kColQysh, 1);
     log.clear();
     Key(Qt::Key_Down);
@@ -98,12 +96,11 @@ TEST_F(EditingTest, DownPastTheLastRowAppendsAndUpDropsTheUntouchedRow)
     EXPECT_EQ(StoredRowCount(), 2);
 }
 
-TEST_F(EditingTest, ANewRowIsStoredWhenLeftAndDroppedWhenUntouchedAtFocusLoss)
-{
+TEST_F(EditingTest, ANewRowIsStoredWhenLeftAndDroppedWhenUntouchedAtFocusLoss) {
     ClickCell(kColQysh, 1);
     Key(Qt::Key_Down);
     Type(QStringLiteral("T9"));
-    Key(Qt::Key_Down);  // stores the row, then starts another one
+    Key(Qt::Key_Down); // stores the row, then starts another one
     EXPECT_EQ(StoredRowCount(), 3);
     EXPECT_EQ(Stored("qysh", 3), QStringLiteral("T9"));
     EXPECT_EQ(query->State(), TDataSetState::dsInsert);
@@ -114,8 +111,7 @@ TEST_F(EditingTest, ANewRowIsStoredWhenLeftAndDroppedWhenUntouchedAtFocusLoss)
     EXPECT_EQ(StoredRowCount(), 3);
 }
 
-TEST_F(EditingTest, LeavingTheGridWritesTheTextIntoTheRowWithoutPosting)
-{
+TEST_F(EditingTest, LeavingTheGridWritesTheTextIntoTheRowWithoutPosting) {
     ClickCell(kColQymc, 1);
     Type(QStringLiteral("新名"));
     ClickOther();
@@ -127,11 +123,10 @@ TEST_F(EditingTest, LeavingTheGridWritesTheTextIntoTheRowWithoutPosting)
     EXPECT_EQ(Stored("qymc", 2), QStringLiteral("新名"));
 }
 
-TEST_F(EditingTest, EscTakesBackTheTypingThenCancelsTheRow)
-{
+TEST_F(EditingTest, EscTakesBackTheTypingThenCancelsTheRow) {
     ClickCell(kColQymc, 0);
     Type(QStringLiteral("x"));
-    Key(Qt::Key_Right);  // "x" is in the row now
+    Key(Qt::Key_Right); // "x" is in the row now
     Type(QStringLiteral("y"));
 
     Key(Qt::Key_Escape);
@@ -146,8 +141,7 @@ TEST_F(EditingTest, EscTakesBackTheTypingThenCancelsTheRow)
     EXPECT_EQ(Stored("qymc", 1), QStringLiteral("甲"));
 }
 
-TEST_F(EditingTest, EscOnANewRowDropsIt)
-{
+TEST_F(EditingTest, EscOnANewRowDropsIt) {
     ClickCell(kColQysh, 1);
     Key(Qt::Key_Down);
     Type(QStringLiteral("T7"));
@@ -158,8 +152,7 @@ TEST_F(EditingTest, EscOnANewRowDropsIt)
     EXPECT_EQ(StoredRowCount(), 2);
 }
 
-TEST_F(EditingTest, TheDayCountColumnIgnoresTyping)
-{
+TEST_F(EditingTest, TheDayCountColumnIgnoresTyping) {
     ClickCell(kColGmts, 0);
     Type(QStringLiteral("5"));
     EXPECT_FALSE(grid->EditorMode());
@@ -167,8 +160,7 @@ TEST_F(EditingTest, TheDayCountColumnIgnoresTyping)
     EXPECT_EQ(Field("gmts"), QStringLiteral("10"));
 }
 
-TEST_F(EditingTest, CtrlDeleteDeletesTheRowOnlyAfterConfirmation)
-{
+TEST_F(EditingTest, CtrlDeleteDeletesTheRowOnlyAfterConfirmation) {
     ClickCell(kColQysh, 0);
     boxes.SetNextAnswer(QMessageBox::Cancel);
     Key(Qt::Key_Delete, Qt::ControlModifier);
@@ -184,8 +176,7 @@ TEST_F(EditingTest, CtrlDeleteDeletesTheRowOnlyAfterConfirmation)
     EXPECT_EQ(Field("qysh"), QStringLiteral("T2"));
 }
 
-TEST_F(EditingTest, TypingIntoAnEmptyListingStartsTheFirstRow)
-{
+TEST_F(EditingTest, TypingIntoAnEmptyListingStartsTheFirstRow) {
     query->Delete();
     query->Delete();
     ASSERT_EQ(query->DisplayRowCount(), 0);
@@ -197,4 +188,4 @@ TEST_F(EditingTest, TypingIntoAnEmptyListingStartsTheFirstRow)
     EXPECT_EQ(Field("qysh"), QStringLiteral("张"));
 }
 
-}  // namespace
+} // namespace

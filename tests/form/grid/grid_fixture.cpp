@@ -21,10 +21,9 @@ const ColumnSpec kColumns[] = {
     {"Qysh", "企业税号", false}, {"Qymc", "企业名称", false}, {"Frxm", "法人姓名", false},
     {"Gmrq", "购买日期", false}, {"Gmts", "购买天数", true},  {"Glry", "管理人员", false},
 };
-}  // namespace
+} // namespace
 
-void GridTest::SetUp()
-{
+void GridTest::SetUp() {
     ASSERT_TRUE(dir.isValid());
     database = std::make_unique<TDatabase>(dir.filePath(QStringLiteral("dat.sqlite")));
     query = MakeQuery();
@@ -51,32 +50,35 @@ void GridTest::SetUp()
     layout->addWidget(other);
 }
 
-void GridTest::TearDown()
-{
+void GridTest::TearDown() {
     window.reset();
     query.reset();
 }
 
-void GridTest::CreateRegister(const std::vector<RegisterRow> &rows, bool uniqueTaxNo)
-{
-    for (const char *statement : kSchema) database->ExecDirect(QString::fromLatin1(statement));
-    if (uniqueTaxNo) database->ExecDirect(QStringLiteral("CREATE UNIQUE INDEX dat_qysh ON dat (qysh COLLATE NOCASE)"));
+void GridTest::CreateRegister(const std::vector<RegisterRow> &rows, bool uniqueTaxNo) {
+    for (const char *statement : kSchema)
+        database->ExecDirect(QString::fromLatin1(statement));
+    if (uniqueTaxNo)
+        database->ExecDirect(QStringLiteral("CREATE UNIQUE INDEX dat_qysh ON dat (qysh COLLATE NOCASE)"));
     TQuery insert;
     insert.Database = database.get();
     insert.SQL->Add(QStringLiteral("insert into dat (qysh,qymc,gmrq,gmts) values (:qysh,:qymc,:gmrq,:gmts)"));
     for (const RegisterRow &row : rows) {
         insert.Params[0].SetAsString(row.qysh);
         insert.Params[1].SetAsString(row.qymc);
-        if (row.gmrq) insert.Params[2].SetAsInteger(*row.gmrq);
-        else insert.Params[2].Clear();
-        if (row.gmts) insert.Params[3].SetAsInteger(*row.gmts);
-        else insert.Params[3].Clear();
+        if (row.gmrq)
+            insert.Params[2].SetAsInteger(*row.gmrq);
+        else
+            insert.Params[2].Clear();
+        if (row.gmts)
+            insert.Params[3].SetAsInteger(*row.gmts);
+        else
+            insert.Params[3].Clear();
         insert.ExecSQL();
     }
 }
 
-void GridTest::OpenListing()
-{
+void GridTest::OpenListing() {
     query->SQL->Clear();
     query->SQL->Add(QStringLiteral("select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat"));
     query->Open();
@@ -86,8 +88,7 @@ void GridTest::OpenListing()
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 }
 
-QString GridTest::Stored(const QString &column, int rowid)
-{
+QString GridTest::Stored(const QString &column, int rowid) {
     TQuery read;
     read.Database = database.get();
     read.RequestLive = true;
@@ -97,8 +98,7 @@ QString GridTest::Stored(const QString &column, int rowid)
     return read.RecordCount() == 1 ? read.FieldByName(column)->AsString() : QStringLiteral("<no row>");
 }
 
-int GridTest::StoredRowCount()
-{
+int GridTest::StoredRowCount() {
     TQuery count;
     count.Database = database.get();
     count.SQL->Add(QStringLiteral("select qysh from dat"));
@@ -106,15 +106,13 @@ int GridTest::StoredRowCount()
     return count.RecordCount();
 }
 
-void GridTest::Key(Qt::Key key, Qt::KeyboardModifiers modifiers)
-{
+void GridTest::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QWidget *target = QApplication::focusWidget();
     ASSERT_NE(target, nullptr);
     QTest::keyClick(target, key, modifiers);
 }
 
-void GridTest::Type(const QString &text)
-{
+void GridTest::Type(const QString &text) {
     for (const QChar ch : text) {
         QWidget *target = QApplication::focusWidget();
         ASSERT_NE(target, nullptr);
@@ -123,8 +121,7 @@ void GridTest::Type(const QString &text)
     }
 }
 
-void GridTest::ClickCell(int column, int row)
-{
+void GridTest::ClickCell(int column, int row) {
     const TRect cell = grid->CellRect(column, row);
     ASSERT_LT(cell.Left, cell.Right) << "cell " << column << "," << row << " is not on screen";
     const QPoint centre((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
@@ -133,10 +130,11 @@ void GridTest::ClickCell(int column, int row)
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(grid->viewport(), centre));
 }
 
-void GridTest::ClickOther() { QTest::mouseClick(other, Qt::LeftButton); }
+void GridTest::ClickOther() {
+    QTest::mouseClick(other, Qt::LeftButton);
+}
 
-void GridTest::LogEvents()
-{
+void GridTest::LogEvents() {
     query->BeforeScroll = [this](TDataSet *ds) { log << QStringLiteral("before %1").arg(ds->RecNo()); };
     query->AfterScroll = [this](TDataSet *ds) { log << QStringLiteral("after %1").arg(ds->RecNo()); };
     grid->OnColExit = [this](TObject *sender) {

@@ -16,14 +16,14 @@
 struct RegisterRow {
     QString qysh;
     QString qymc;
-    std::optional<int> gmrq = std::nullopt;  // day number
+    std::optional<int> gmrq = std::nullopt; // day number
     std::optional<int> gmts = std::nullopt;
 };
 
 // A register file in a temporary folder, a live listing over it, and a grid with the
 // register's six columns in a shown window beside one other control to take the focus.
 class GridTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     // The listing's query; a test may supply one that watches its reads.
@@ -55,7 +55,7 @@ protected:
     std::unique_ptr<TQuery> query;
     TDataSource source;
     MessageBoxRecorder boxes;
-    std::unique_ptr<QWidget> window;  // destroyed before the query it shows
+    std::unique_ptr<QWidget> window; // destroyed before the query it shows
     TDBGrid *grid = nullptr;
     QLineEdit *other = nullptr;
 };
