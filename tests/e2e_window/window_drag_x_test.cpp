@@ -2,11 +2,23 @@
 
 namespace {
 
+constexpr QSize designedSize{678, 582};
 constexpr int restoredWidth = 680;
+
+std::string Describe(const std::optional<QRect> &geometry) {
+    if (!geometry) return "unmapped";
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(geometry->x())
+        .arg(geometry->y())
+        .arg(geometry->width())
+        .arg(geometry->height())
+        .toStdString();
+}
 
 class WindowDragOnX : public DesktopTest {
   protected:
-    // The window's rectangle once it lies at `topLeft`; what it is otherwise.
+    // The window's rectangle once it is mapped at `topLeft`, or as it last was (nullopt:
+    // unmapped) when it does not get there.
     std::optional<QRect> WaitForPlace(XWindow window, QPoint topLeft) const {
         std::optional<QRect> geometry;
         WaitUntil([&] {
@@ -42,28 +54,26 @@ TEST_F(WindowDragOnX, ADragAfterARestoreMovesTheWindowFromWhereItIs) {
         const auto window = ruvo->WaitForWindow();
         ASSERT_TRUE(icon && window) << ruvo->Output().toStdString();
 
-        const int centredTop = (session->Screen().height() - 582) / 2;
-        int top = centredTop;
+        const QSize screen = session->Screen();
+        int top = (screen.height() - designedSize.height()) / 2;
         if (c.arguments.isEmpty()) {
-            const QPoint placed((session->Screen().width() - 678) / 2, centredTop);
-            ASSERT_TRUE(WaitForPlace(*window, placed));
+            const QPoint placed((screen.width() - designedSize.width()) / 2, top);
+            ASSERT_EQ(Describe(WaitForPlace(*window, placed)), Describe(QRect(placed, designedSize)));
             Drag(placed + QPoint(100, 30), {40, 25}); // the title band
-            top += 25;
-            ASSERT_TRUE(WaitForPlace(*window, placed + QPoint(40, 25))) << "a first drag";
-            session->Click(placed + QPoint(40, 25) + QPoint(647, 14)); // the close cross
+            const QPoint dragged = placed + QPoint(40, 25);
+            ASSERT_EQ(Describe(WaitForPlace(*window, dragged)), Describe(QRect(dragged, designedSize)));
+            top = dragged.y();
+            session->Click(dragged + QPoint(647, 14)); // the close cross
             ASSERT_TRUE(WaitUntil([&] { return !session->Info(*window)->viewable; }));
         }
 
         session->Click(icon->Centre(), 1);
-        const QPoint restored((session->Screen().width() - restoredWidth) / 2, top);
-        const auto geometry = WaitForPlace(*window, restored);
-        ASSERT_TRUE(geometry && geometry->width() == restoredWidth) << "not restored";
+        const QRect restored((screen.width() - restoredWidth) / 2, top, restoredWidth, designedSize.height());
+        ASSERT_EQ(Describe(WaitForPlace(*window, restored.topLeft())), Describe(restored));
 
-        Drag(restored + QPoint(100, 30), {-30, 20});
-        const QPoint expected = restored + QPoint(-30, 20);
-        WaitForPlace(*window, expected);
-        const QPoint actual = session->Info(*window)->geometry.topLeft();
-        EXPECT_EQ(actual, expected) << "the drag moved the window to " << actual.x() << "," << actual.y();
+        Drag(restored.topLeft() + QPoint(100, 30), {-30, 20});
+        const QRect dragged = restored.translated(-30, 20);
+        EXPECT_EQ(Describe(WaitForPlace(*window, dragged.topLeft())), Describe(dragged));
         session->Screenshot(ArtifactName(c.arguments.isEmpty() ? "cross" : "started_narrowed"));
 
         ruvo->KillHard();
