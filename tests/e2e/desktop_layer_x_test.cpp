@@ -108,9 +108,8 @@ TEST_F(DesktopLayerOnX, PressesOnTheDockedIconReachTheFormAsTheCallback) {
     RecordingForm form;
     TNotifyIconData data = Record(&form, TRAY_ICON_ID);
     Shell_NotifyIcon(NIM_ADD, data);
-    std::optional<DockedIcon> icon;
-    ASSERT_TRUE(WaitUntil(
-        [&] { return (icon = desktop->DockedIconOf(QCoreApplication::applicationPid())).has_value(); }));
+    const auto icon = desktop->WaitForDockedIcon(QCoreApplication::applicationPid());
+    ASSERT_TRUE(icon);
 
     struct Press {
         int button;

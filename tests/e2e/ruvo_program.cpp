@@ -116,7 +116,7 @@ RuvoInstance::RuvoInstance(const XSession &session, const ProgramFolder &folder,
     // Started from elsewhere: the program finds its register beside itself.
     process_->setWorkingDirectory(session.Home());
     process_->start(folder.Program(), arguments);
-    started_ = process_->waitForStarted(10000);
+    started_ = process_->waitForStarted(waitMs);
     pid_ = started_ ? process_->processId() : 0;
 }
 
@@ -161,7 +161,5 @@ std::optional<XWindow> RuvoInstance::WaitForWindow(int timeoutMs) const {
 }
 
 std::optional<DockedIcon> RuvoInstance::WaitForTrayIcon(int timeoutMs) const {
-    std::optional<DockedIcon> icon;
-    WaitUntil([&] { return (icon = session_.DockedIconOf(pid_)).has_value(); }, timeoutMs);
-    return icon;
+    return session_.WaitForDockedIcon(pid_, timeoutMs);
 }

@@ -52,14 +52,14 @@ class RuvoInstance {
     qint64 Pid() const { return pid_; }
     bool Running() const;
     // Waits for the end; the exit code, or nullopt when it did not end or crashed.
-    std::optional<int> WaitForExit(int timeoutMs = 10000);
+    std::optional<int> WaitForExit(int timeoutMs = waitMs);
     void KillHard();  // SIGKILL, as a crash would end it
     QString Output(); // standard output and error so far
 
     // The main window (titled "Form1") once it exists.
-    std::optional<XWindow> WaitForWindow(int timeoutMs = 10000) const;
-    // The tray icon once it is docked.
-    std::optional<DockedIcon> WaitForTrayIcon(int timeoutMs = 10000) const;
+    std::optional<XWindow> WaitForWindow(int timeoutMs = waitMs) const;
+    // The tray icon once it is docked and ready for a click.
+    std::optional<DockedIcon> WaitForTrayIcon(int timeoutMs = waitMs) const;
 
   private:
     const XSession &session_;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int startMs = 10000;
+constexpr int startMs = waitMs;
 
 QString Hex(XWindow window) {
     return QStringLiteral("0x%1").arg(window, 0, 16);
@@ -259,6 +259,26 @@ std::optional<DockedIcon> XSession::DockedIconOf(qint64 pid) const {
     for (const DockedIcon &icon : DockedIcons())
         if (icon.pid == pid) return icon;
     return std::nullopt;
+}
+
+std::optional<DockedIcon> XSession::WaitForDockedIcon(qint64 pid, int timeoutMs) const {
+    // The tray embeds, maps and then sizes an icon; a click before that is lost.
+    std::optional<DockedIcon> settled, last;
+    WaitUntil(
+        [&] {
+            auto icon = DockedIconOf(pid);
+            const auto info = icon ? Info(icon->window) : std::nullopt;
+            if (!info || !info->viewable) {
+                last.reset();
+                return false;
+            }
+            icon->geometry = info->geometry;
+            if (last && last->geometry == icon->geometry) settled = icon;
+            last = icon;
+            return settled.has_value();
+        },
+        timeoutMs);
+    return settled;
 }
 
 void XSession::MoveMouse(QPoint to) const {

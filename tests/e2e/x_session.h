@@ -16,6 +16,10 @@
 
 using XWindow = unsigned long;
 
+// The longest a wait on the desktop or the program lasts. Generous, since test
+// machines are often loaded; a wait that succeeds returns as soon as it can.
+inline constexpr int waitMs = 30000;
+
 // What xwininfo tells of a window.
 struct XWindowInfo {
     QRect geometry; // absolute position and size
@@ -72,6 +76,8 @@ class XSession {
     std::optional<XWindow> TrayPanel() const;
     std::vector<DockedIcon> DockedIcons() const;
     std::optional<DockedIcon> DockedIconOf(qint64 pid) const;
+    // The icon of `pid` once it is shown and has settled in its place, ready for a click.
+    std::optional<DockedIcon> WaitForDockedIcon(qint64 pid, int timeoutMs = waitMs) const;
 
     // Input as a user gives it.
     void Click(QPoint at, int button = 1) const;
@@ -98,7 +104,7 @@ class XSession {
 };
 
 // Polls `condition` until it holds or `timeoutMs` passed; true when it held.
-bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = waitMs);
 
 // The folder screenshots go to (under the build folder), created on demand.
 QString ArtifactsFolder();
