@@ -51,12 +51,6 @@ QIcon NotebookIcon(TNotebook colour) {
     return IconOf(IconImages(NotebookPath(colour)));
 }
 
-QIcon NotebookStandardIcon(TNotebook colour) {
-    QList<QImage> images = IconImages(NotebookPath(colour));
-    images.removeIf([](const QImage &image) { return image.size() != QSize(32, 32); });
-    return IconOf(images);
-}
-
 QPixmap SubmitGlyph() {
     return QPixmap(QStringLiteral(":/ruvo/submit.bmp"));
 }

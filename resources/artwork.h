@@ -21,10 +21,6 @@ TDecodedPicture LoadBackground();
 // A notebook icon with both of its images, 32 x 32 (in its colour) and 16 x 16 (grey).
 QIcon NotebookIcon(TNotebook colour);
 
-// The icon as the notification area shows it: made from the image of standard size
-// (32 x 32) alone, so the colour shows at every size a tray host asks for.
-QIcon NotebookStandardIcon(TNotebook colour);
-
 // BitBtn1's glyph as stored: 64 x 22, 24 bits. Its bottom-left pixel's colour is the
 // one a button draws transparent.
 QPixmap SubmitGlyph();

@@ -253,19 +253,6 @@ TEST(NotebookIcons, SmallImageIsTheGreyNotebookInAllThree) {
         EXPECT_EQ(IconImage(NotebookIcon(n.colour), 16), grey) << n.file;
 }
 
-TEST(NotebookIcons, StandardIconShowsTheColourEvenWhenSmall) {
-    for (const NotebookCase &n : notebooks) {
-        const QIcon icon = NotebookStandardIcon(n.colour);
-        EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)}) << n.file;
-        const QImage small = IconImage(icon, 16);
-        int cover = 0;
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                cover += small.pixelColor(x, y).alpha() != 0 && n.isCoverColour(small.pixelColor(x, y));
-        EXPECT_GT(cover, 20) << n.file;
-    }
-}
-
 TEST(ApplicationIcon, HasTheGreyNotebooksImages) {
     const QIcon app = ApplicationIcon();
     const QIcon grey = NotebookIcon(TNotebook::Grey);
