@@ -114,6 +114,23 @@ TEST_F(Navigation, HandlersMayPostAndMoveWhileAMoveIsUnderWay) {
     EXPECT_EQ(reg.Count(QStringLiteral("select 1 from dat where qymc='left A2'")), 1);
 }
 
+TEST_F(Navigation, ARowTheBeforeScrollHandlerLeavesPendingIsWrittenToItsOwnRow) {
+    OpenListing(3);
+    query.BeforeScroll = [](TDataSet *ds) {
+        ds->Edit();
+        ds->FieldValues["qymc"] = QStringLiteral("left ") + ds->FieldByName("qysh")->AsString();
+    };
+    for (auto move : {+[](TQuery &q) { q.Next(); }, +[](TQuery &q) { q.Last(); },
+                      +[](TQuery &q) { q.SetRecNo(1); }, +[](TQuery &q) { q.Append(); }}) {
+        move(query);
+        EXPECT_EQ(query.State(),
+                  query.CurrentIndex() == 3 ? TDataSetState::dsInsert : TDataSetState::dsBrowse);
+    }
+    query.Cancel();
+    EXPECT_EQ(reg.Count(QStringLiteral("select 1 from dat where qymc = 'left ' || qysh")), 3);
+    EXPECT_EQ(reg.Count(QStringLiteral("select 1 from dat")), 3);
+}
+
 TEST_F(Navigation, EditOnAnEmptyListingStartsANewRowAndPostAddsIt) {
     OpenListing(0);
     query.Edit();

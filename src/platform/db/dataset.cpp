@@ -98,8 +98,7 @@ int TDataSet::RecNo() const {
 void TDataSet::SetRecNo(int recNo) {
     CheckBrowseMode();
     if (recNo == RecNo()) return;
-    FireBeforeScroll();
-    if (d->state == State::dsInactive || recNo < 1 || recNo > d->RowCount()) return;
+    if (!AskBeforeScroll() || recNo < 1 || recNo > d->RowCount()) return;
     MoveTo(recNo - 1);
     FireAfterScroll();
 }
@@ -115,24 +114,21 @@ bool TDataSet::Bof() const {
 
 void TDataSet::First() {
     CheckBrowseMode();
-    FireBeforeScroll();
-    if (d->state == State::dsInactive) return;
+    if (!AskBeforeScroll()) return;
     MoveTo(d->RowCount() > 0 ? 0 : -1);
     FireAfterScroll();
 }
 
 void TDataSet::Last() {
     CheckBrowseMode();
-    FireBeforeScroll();
-    if (d->state == State::dsInactive) return;
+    if (!AskBeforeScroll()) return;
     MoveTo(d->RowCount() - 1);
     FireAfterScroll();
 }
 
 int TDataSet::MoveBy(int distance) {
     CheckBrowseMode();
-    FireBeforeScroll();
-    if (d->state == State::dsInactive) return 0;
+    if (!AskBeforeScroll()) return 0;
     if (!((distance > 0 && !d->eof) || (distance < 0 && !d->bof))) return 0;
     const int from = d->current;
     const int to = d->RowCount() == 0 ? -1 : std::clamp(from + distance, 0, d->RowCount() - 1);
@@ -185,8 +181,7 @@ void TDataSet::Append() {
 void TDataSet::StartInsert() {
     CheckBrowseMode();
     CheckCanModify();
-    FireBeforeScroll();
-    if (d->state == State::dsInactive) return;
+    if (!AskBeforeScroll()) return;
     d->currentBeforeInsert = d->current;
     d->buffer.assign(d->fields.size(), Variant());
     d->changed.assign(d->fields.size(), false);
@@ -261,8 +256,8 @@ void TDataSet::Delete() {
     }
     if (d->RowCount() == 0) Fail("Cannot perform this operation on an empty dataset");
     CheckCanModify();
-    FireBeforeScroll();
-    if (d->state == State::dsInactive || d->current < 0) return;
+    if (d->state == State::dsEdit) Cancel(); // the row goes: its pending changes with it
+    if (!AskBeforeScroll() || d->current < 0) return;
     d->source->Delete(d->current);
     d->state = State::dsBrowse;
     d->buffer.clear();
@@ -368,6 +363,14 @@ void TDataSet::CheckCanModify() const {
 
 void TDataSet::FireBeforeScroll() {
     if (auto handler = BeforeScroll) handler(this);
+}
+
+bool TDataSet::AskBeforeScroll() {
+    FireBeforeScroll();
+    if (d->state == State::dsInactive) return false; // the handler closed the data set
+    // A row the handler left pending belongs to the row being left: settle it before moving.
+    if (d->Editing()) CheckBrowseMode();
+    return d->state == State::dsBrowse;
 }
 
 void TDataSet::FireAfterScroll() {

@@ -158,6 +158,7 @@ class TDataSet {
     void CheckActive() const;
     void CheckCanModify() const;
     void FireBeforeScroll();
+    bool AskBeforeScroll(); // fires BeforeScroll; whether the move may go on
     void FireAfterScroll();
     void Notify(void (TDataSetObserver::*event)());
     void UpdateObservers();
