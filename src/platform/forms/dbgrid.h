@@ -170,7 +170,7 @@ class TDBGrid : public QAbstractScrollArea, private TDataSetObserver {
     void MoveColumn(int index);
     void MoveToRow(int row);
     void PriorRow();
-    void NextRow();
+    void NextRow(bool appendAtEnd);
     void TabCell(bool forward);
     void ResetEdit();
     void DeleteRow();

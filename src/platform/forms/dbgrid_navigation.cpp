@@ -66,7 +66,7 @@ bool TDBGrid::NavigationKey(QKeyEvent *event) {
         if (ctrl)
             linked_->MoveBy(topRow_ + VisibleRowCount() - 1 - current);
         else
-            NextRow();
+            NextRow(true);
         return true;
     case Qt::Key_PageUp:
         if (Browsing()) linked_->MoveBy(-VisibleRowCount());
@@ -158,17 +158,17 @@ void TDBGrid::PriorRow() {
         linked_->MoveBy(-1);
 }
 
-void TDBGrid::NextRow() {
+void TDBGrid::NextRow(bool appendAtEnd) {
     if (UntouchedNewRow()) return; // already the new row at the end
     linked_->MoveBy(1);
-    if (linked_->Eof() && linked_->CanModify()) linked_->Append();
+    if (appendAtEnd && linked_->Eof() && linked_->CanModify()) linked_->Append();
 }
 
 void TDBGrid::TabCell(bool forward) {
     const int last = columns_.Count() - 1;
     if (last < 0) return;
     if (forward && col_ == last) {
-        if (Browsing()) NextRow();
+        if (Browsing()) NextRow(false); // only Down appends a row
         MoveColumn(0);
     } else if (!forward && col_ == 0) {
         if (Browsing()) PriorRow();

@@ -107,6 +107,14 @@ TEST_F(ColumnExitTest, TabWrapsToTheNextRowAndShiftTabToThePreviousOne) {
     Key(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(log, (QStringList{"before 2", "after 1", "exit col 0 rec 1"}));
     EXPECT_EQ(grid->SelectedIndex(), 5);
+
+    // From the last cell: the move fails at the end (its events fire), no row is appended.
+    query->Last();
+    log.clear();
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(log, (QStringList{"before 3", "after 3", "exit col 5 rec 3"}));
+    EXPECT_EQ(query->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(grid->SelectedIndex(), 0);
 }
 
 } // namespace
