@@ -17,6 +17,7 @@ int main(int argc, char **argv) {
     RegisterRegisterBenchmarks(sizes);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    ReleaseBenchmarkRegisters();
     benchmark::Shutdown();
     return 0;
 }

@@ -12,37 +12,49 @@ void RatioReporter::ReportRuns(const std::vector<Run> &runs) {
         if (first == std::string::npos || second == std::string::npos) continue;
         Timing &timing = results_[{name.substr(0, first), std::stol(name.substr(second + 1))}]
                                  [name.substr(first + 1, second - first - 1)];
-        timing.seconds = run.real_accumulated_time / double(run.iterations);
+        const double seconds = run.real_accumulated_time / double(run.iterations);
+        const double cpuSeconds = run.cpu_accumulated_time / double(run.iterations);
+        if (timing.seconds < 0 || seconds < timing.seconds) timing.seconds = seconds;
+        if (timing.cpuSeconds < 0 || cpuSeconds < timing.cpuSeconds) timing.cpuSeconds = cpuSeconds;
         for (const auto &[counter, value] : run.counters)
             timing.counters[counter] = value.value;
     }
 }
 
+namespace {
+
+// A figure, or "-" where there is none.
+std::string Cell(double value, const char *format = "%.3f") {
+    if (value < 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+double Ratio(double ours, double base) {
+    return ours >= 0 && base > 0 ? ours / base : -1;
+}
+
+} // namespace
+
 void RatioReporter::Finalize() {
     ConsoleReporter::Finalize();
     std::ostream &out = GetOutputStream();
     char line[256];
-    std::snprintf(line, sizeof line, "\n%-22s %9s %12s %12s %12s %8s %8s\n", "operation", "rows", "ruvo ms",
-                  "sqlite3 ms", "qtsql ms", "ratio", "qt/c");
+    std::snprintf(line, sizeof line, "\n%-16s %8s %10s %10s %10s %7s %7s %7s\n", "operation", "rows",
+                  "ruvo ms", "sqlite3 ms", "qtsql ms", "ratio", "cpu", "qt/c");
     out << line;
     for (const auto &[key, routes] : results_) {
-        auto time = [&](const char *route) {
+        auto find = [&](const char *route) {
             auto it = routes.find(route);
-            return it == routes.end() ? -1.0 : it->second.seconds * 1e3;
+            return it == routes.end() ? Timing{} : it->second;
         };
-        const double ours = time("ruvo"), base = time("sqlite3"), qt = time("qtsql");
-        auto cell = [](double v, char *buf) {
-            if (v < 0)
-                std::snprintf(buf, 16, "%s", "-");
-            else
-                std::snprintf(buf, 16, "%.3f", v);
-            return buf;
-        };
-        char a[16], b[16], c[16], r[16], q[16];
-        std::snprintf(line, sizeof line, "%-22s %9ld %12s %12s %12s %8s %8s\n", key.first.c_str(), key.second,
-                      cell(ours, a), cell(base, b), cell(qt, c),
-                      cell(ours >= 0 && base > 0 ? ours / base : -1, r),
-                      cell(qt >= 0 && base > 0 ? qt / base : -1, q));
+        const Timing ours = find("ruvo"), base = find("sqlite3"), qt = find("qtsql");
+        std::snprintf(line, sizeof line, "%-16s %8ld %10s %10s %10s %7s %7s %7s\n", key.first.c_str(),
+                      key.second, Cell(ours.seconds * 1e3).c_str(), Cell(base.seconds * 1e3).c_str(),
+                      Cell(qt.seconds * 1e3).c_str(), Cell(Ratio(ours.seconds, base.seconds), "%.2f").c_str(),
+                      Cell(Ratio(ours.cpuSeconds, base.cpuSeconds), "%.2f").c_str(),
+                      Cell(Ratio(qt.seconds, base.seconds), "%.2f").c_str());
         out << line;
         for (const auto &[route, timing] : routes)
             for (const auto &[counter, value] : timing.counters) {

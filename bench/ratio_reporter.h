@@ -6,6 +6,10 @@
 
 // The console report, then a summary setting each operation beside its sqlite3 baseline.
 // Benchmarks are named "<operation>/<route>/<rows>", the route "ruvo", "sqlite3" or "qtsql".
+// With repetitions the fastest run of each counts: on a shared machine the others mostly
+// measure the neighbours. Ratios are given for wall-clock and for CPU time.
+// With repetitions the fastest run of each counts: on a shared machine the others mostly
+// measure the neighbours. Ratios are given for wall-clock and for CPU time.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run> &runs) override;
@@ -13,7 +17,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   private:
     struct Timing {
-        double seconds = 0; // real time per iteration
+        double seconds = -1;    // real time per iteration
+        double cpuSeconds = -1; // CPU time per iteration
         std::map<std::string, double> counters;
     };
     // operation/rows → route → timing

@@ -58,8 +58,13 @@ struct Session {
     QString lastTaxNo;
 };
 
-Session &SessionFor(int rows) {
+std::unique_ptr<Session> &CurrentSession() {
     static std::unique_ptr<Session> session;
+    return session;
+}
+
+Session &SessionFor(int rows) {
+    std::unique_ptr<Session> &session = CurrentSession();
     if (!session || session->rows != rows) {
         session.reset();
         session = std::make_unique<Session>(rows);
@@ -353,4 +358,8 @@ void RegisterRegisterBenchmarks(const std::initializer_list<int> &sizes) {
                 [rows, run = op.run](benchmark::State &state) { run(state, SessionFor(rows)); })
                 ->Unit(op.unit)
                 ->UseRealTime();
+}
+
+void ReleaseBenchmarkRegisters() {
+    CurrentSession().reset();
 }

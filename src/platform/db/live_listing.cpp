@@ -8,9 +8,6 @@ namespace db_detail {
 
 namespace {
 
-// Rows read at once around the one asked for: about a screenful of a grid.
-constexpr int kChunk = 32;
-
 QString Placeholders(int count) {
     QString text;
     for (int i = 0; i < count; ++i)
@@ -56,7 +53,7 @@ LiveListing::LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect
         quoted << QuoteIdentifier(c.name);
     columnList_ = quoted.join(QLatin1Char(','));
     chunkSql_ = QStringLiteral("select rowid,%1 from %2 where rowid in (%3)")
-                    .arg(columnList_, table_, Placeholders(kChunk));
+                    .arg(columnList_, table_, Placeholders(ChunkCache::kChunkRows));
 
     // Without an order the table's own order, made explicit so an index is not used instead.
     const QString order = select.ordered ? QString() : QStringLiteral(" order by rowid");
@@ -68,38 +65,33 @@ LiveListing::LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect
 }
 
 const Row &LiveListing::ReadRow(int position) {
-    const qint64 rowid = rowids_.at(size_t(position));
-    if (const Row *row = cache_.Find(rowid)) return *row;
+    if (const Row *row = cache_.Find(position)) return *row;
     ReadChunk(position);
-    if (const Row *row = cache_.Find(rowid)) return *row;
-    // The row is gone from the table: it reads as empty.
-    return cache_.Put(rowid, Row(columns_.size()));
+    return *cache_.Find(position);
 }
 
-void LiveListing::ReadChunk(int position) {
-    std::vector<qint64> wanted;
-    for (int p = position; p < RowCount() && int(wanted.size()) < kChunk; ++p)
-        if (p == position || !cache_.Contains(rowids_[size_t(p)])) wanted.push_back(rowids_[size_t(p)]);
+void LiveListing::ReadChunk(int start) {
+    const int count = std::min(ChunkCache::kChunkRows, RowCount() - start);
+    const auto first = rowids_.begin() + start;
     Statement stmt = engine_->Prepare(chunkSql_);
-    for (int i = 0; i < kChunk; ++i)
-        stmt.Bind(i + 1, i < int(wanted.size()) ? Variant(wanted[size_t(i)]) : Variant());
-    // The row asked for goes in last, so filling the cache cannot push it out.
-    Row asked;
-    bool found = false;
-    while (stmt.Step()) {
-        Row row(columns_.size());
-        for (size_t c = 0; c < columns_.size(); ++c)
-            row[c] = stmt.Value(int(c) + 1, columns_[c].type);
-        const qint64 rowid = stmt.Int64(0);
-        ++fetched_;
-        if (rowid == wanted.front()) {
-            asked = std::move(row);
-            found = true;
-        } else {
-            cache_.Put(rowid, std::move(row));
+    for (int i = 0; i < ChunkCache::kChunkRows; ++i)
+        stmt.Bind(i + 1, i < count ? Variant(first[i]) : Variant());
+    // A row gone from the table meanwhile stays all empty.
+    std::vector<Row> &rows = cache_.Refill(start, count, columns_.size());
+    try {
+        while (stmt.Step()) {
+            ++fetched_;
+            // The engine gives the rows in its own order: each goes to its place in the run.
+            const auto place = std::find(first, first + count, stmt.Int64(0));
+            if (place == first + count) continue;
+            Row &row = rows[size_t(place - first)];
+            for (size_t c = 0; c < columns_.size(); ++c)
+                row[c] = stmt.Value(int(c) + 1, columns_[c].type);
         }
+    } catch (...) {
+        cache_.Forget(start);
+        throw;
     }
-    if (found) cache_.Put(wanted.front(), std::move(asked));
 }
 
 void LiveListing::Update(int position, const Row &values, const std::vector<bool> &changed) {
@@ -117,7 +109,7 @@ void LiveListing::Update(int position, const Row &values, const std::vector<bool
         QStringLiteral("update %1 set %2 where rowid=?").arg(table_, assignments.join(QLatin1Char(','))));
     stmt.BindAll(bound);
     stmt.Run();
-    cache_.Forget(rowid);
+    cache_.Forget(position);
 }
 
 int LiveListing::Insert(const Row &values) {
@@ -134,8 +126,8 @@ void LiveListing::Delete(int position) {
     Statement stmt = engine_->Prepare(QStringLiteral("delete from %1 where rowid=?").arg(table_));
     stmt.Bind(1, rowid);
     stmt.Run();
-    cache_.Forget(rowid);
     rowids_.erase(rowids_.begin() + position);
+    cache_.Clear(); // the rows after it moved up
 }
 
 int LiveListing::Find(int column, const Variant &value, bool caseInsensitive, bool partial) {

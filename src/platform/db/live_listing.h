@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/row_cache.h"
+#include "db/chunk_cache.h"
 #include "db/statement_text.h"
 
 #include <memory>
@@ -28,10 +28,8 @@ class LiveListing : public RowSource {
     void Delete(int position) override;
     int Find(int column, const Variant &value, bool caseInsensitive, bool partial) override;
 
-    const RowCache &Cache() const { return cache_; }
-
   private:
-    void ReadChunk(int position);
+    void ReadChunk(int start);
 
     std::shared_ptr<Engine> engine_;
     QString table_; // quoted
@@ -39,7 +37,7 @@ class LiveListing : public RowSource {
     QString columnList_; // quoted, comma separated
     QString chunkSql_;   // reads a chunk of rows by rowid
     std::vector<qint64> rowids_;
-    RowCache cache_;
+    ChunkCache cache_;
 };
 
 } // namespace db_detail

@@ -2,6 +2,8 @@
 
 #include "db/value_conversion.h"
 
+#include <algorithm>
+
 namespace db_detail {
 
 ResultListing::ResultListing(std::shared_ptr<Engine> engine, QString engineSql, std::vector<Variant> params)
@@ -22,14 +24,24 @@ ResultListing::ResultListing(std::shared_ptr<Engine> engine, QString engineSql, 
 
 const Row &ResultListing::ReadRow(int position) {
     if (const Row *row = cache_.Find(position)) return *row;
-    Statement stmt = engine_->Prepare(QStringLiteral("select * from (%1) limit 1 offset ?").arg(sql_));
+    const int count = std::min(ChunkCache::kChunkRows, count_ - position);
+    Statement stmt = engine_->Prepare(QStringLiteral("select * from (%1) limit ? offset ?").arg(sql_));
     stmt.BindAll(params_);
-    stmt.Bind(int(params_.size()) + 1, qint64(position));
-    Row row(columns_.size());
-    if (stmt.Step() && ++fetched_)
-        for (size_t c = 0; c < columns_.size(); ++c)
-            row[c] = stmt.Value(int(c), columns_[c].type);
-    return cache_.Put(position, std::move(row));
+    stmt.Bind(int(params_.size()) + 1, qint64(count));
+    stmt.Bind(int(params_.size()) + 2, qint64(position));
+    std::vector<Row> &rows = cache_.Refill(position, count, columns_.size());
+    try {
+        for (Row &row : rows) {
+            if (!stmt.Step()) break;
+            ++fetched_;
+            for (size_t c = 0; c < columns_.size(); ++c)
+                row[c] = stmt.Value(int(c), columns_[c].type);
+        }
+    } catch (...) {
+        cache_.Forget(position);
+        throw;
+    }
+    return rows.front();
 }
 
 int ResultListing::Find(int column, const Variant &value, bool caseInsensitive, bool partial) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/row_cache.h"
+#include "db/chunk_cache.h"
 
 #include <memory>
 
@@ -23,7 +23,7 @@ class ResultListing : public RowSource {
     std::vector<Variant> params_;
     std::vector<ColumnInfo> columns_;
     int count_ = 0;
-    RowCache cache_{64};
+    ChunkCache cache_{2};
 };
 
 } // namespace db_detail
