@@ -33,6 +33,7 @@ class PlacementOnExpose : public QObject {
                    window_->windowHandle()->isExposed()) {
             window_->removeEventFilter(this);
             watched->removeEventFilter(this);
+            setObjectName(QString()); // a later mapping gets a fresh one
             deleteLater();
             if (window_->geometry() != geometry_) window_->setGeometry(geometry_);
         }
