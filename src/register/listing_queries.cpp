@@ -1,9 +1,11 @@
 #include "app/Unit1.h"
 #include "register/statements.h"
+#include "ui/scroll_return.h"
 
 // Replacing a query's statement: close, clear, add the one line, then open.
 
 void TForm1::ReloadListing(TListing listing) {
+    ForgetReturnRow(); // the opening's after-scroll belongs to no move
     Query1->Close(); // a pending edit or insert goes unwritten
     Query1->SQL->Clear();
     Query1->SQL->Add(QString::fromLatin1(listing == TListing::Ordered ? kOrderedListing : kUnorderedListing));

@@ -6,10 +6,15 @@
 
 namespace {
 const QString DuplicateWarning = QStringLiteral("税号重复！");
-}
 
-void TForm1::DBGrid1ColExit(TObject *Sender)
-{
+void WarnOfDuplicate(int recNo) {
+    if (WarnedInThisStep(recNo)) return;
+    ShowMessage(DuplicateWarning);
+    RememberWarning(recNo);
+}
+} // namespace
+
+void TForm1::DBGrid1ColExit(TObject *Sender) {
     Q_UNUSED(Sender);
     if (!SelectedColumnShows(DBGrid1, QStringLiteral("qysh")) || BrowseMode != 0) {
         if (SelectedColumnShows(DBGrid1, QStringLiteral("gmrq")) &&
@@ -27,7 +32,7 @@ void TForm1::DBGrid1ColExit(TObject *Sender)
     if (taxNo.isEmpty()) return;
     Query1->Edit();
     Query1->Post();
-    if (CountTaxNo(taxNo) > 1) ShowMessage(DuplicateWarning);
+    if (CountTaxNo(taxNo) > 1) WarnOfDuplicate(Query1->RecNo());
     if (Query1->FieldByName(QStringLiteral("gmrq"))->AsString().isEmpty()) {
         Query1->Edit();
         Query1->FieldValues[QStringLiteral("gmrq")] = Date();
@@ -36,11 +41,10 @@ void TForm1::DBGrid1ColExit(TObject *Sender)
     }
 }
 
-void TForm1::Query1BeforeScroll(TDataSet *DataSet)
-{
+void TForm1::Query1BeforeScroll(TDataSet *DataSet) {
     Q_UNUSED(DataSet);
     ReturnRecNo = 0;
-    if (ReturningToRow()) return;  // the return move checks nothing, or it would bounce
+    if (ReturningToRow()) return; // the return move checks nothing, or it would bounce
     if (!SelectedColumnShows(DBGrid1, QStringLiteral("qysh")) || BrowseMode != 0) return;
     const QString taxNo = Query1->FieldByName(QStringLiteral("qysh"))->AsString();
     if (taxNo.isEmpty()) return;
@@ -48,11 +52,10 @@ void TForm1::Query1BeforeScroll(TDataSet *DataSet)
     Query1->Post();
     if (CountTaxNo(taxNo) < 2) return;
     ReturnRecNo = Query1->RecNo();
-    ShowMessage(DuplicateWarning);
+    WarnOfDuplicate(ReturnRecNo);
 }
 
-void TForm1::Query1AfterScroll(TDataSet *DataSet)
-{
+void TForm1::Query1AfterScroll(TDataSet *DataSet) {
     Q_UNUSED(DataSet);
     if (ReturnRecNo <= 0 || ReturningToRow() || EntryRowMoving()) return;
     const int row = ReturnRecNo;
@@ -60,8 +63,7 @@ void TForm1::Query1AfterScroll(TDataSet *DataSet)
     Query1->SetRecNo(row);
 }
 
-void TForm1::Query1PostError(TDataSet *DataSet, EDatabaseError &E, TDataAction &Action)
-{
+void TForm1::Query1PostError(TDataSet *DataSet, EDatabaseError &E, TDataAction &Action) {
     Q_UNUSED(DataSet);
     Q_UNUSED(E);
     ShowMessage(DuplicateWarning);

@@ -2,8 +2,7 @@
 #include "app/Unit1.h"
 
 void TForm1::DBGrid1DrawColumnCell(TObject *Sender, const TRect &Rect, int DataCol, TColumn *Column,
-                                   TGridDrawState State)
-{
+                                   TGridDrawState State) {
     Q_UNUSED(Sender);
     const qint64 days = Query1->FieldByName(QStringLiteral("gmts"))->AsInteger();
     if (days > 50) {

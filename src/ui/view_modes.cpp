@@ -5,18 +5,15 @@
 
 namespace {
 // Shown and hidden in this order, so exit handlers run as the focus leaves each in turn.
-void SetEntryRowVisible(const TForm1 &form, bool visible)
-{
-    for (QWidget *control : {static_cast<QWidget *>(form.Edit1), static_cast<QWidget *>(form.Edit2),
-                             static_cast<QWidget *>(form.Edit3), static_cast<QWidget *>(form.Edit4),
-                             static_cast<QWidget *>(form.Edit5), static_cast<QWidget *>(form.Edit6),
-                             static_cast<QWidget *>(form.BitBtn1)})
+void SetEntryRowVisible(const TForm1 &form, bool visible) {
+    const std::initializer_list<QWidget *> entryRow = {form.Edit1, form.Edit2, form.Edit3,  form.Edit4,
+                                                       form.Edit5, form.Edit6, form.BitBtn1};
+    for (QWidget *control : entryRow)
         control->setVisible(visible);
 }
-}
+} // namespace
 
-void TForm1::SpeedButton1Click(TObject *Sender)
-{
+void TForm1::SpeedButton1Click(TObject *Sender) {
     Q_UNUSED(Sender);
     BrowseMode = 0;
     SetEntryRowVisible(*this, true);
@@ -24,8 +21,7 @@ void TForm1::SpeedButton1Click(TObject *Sender)
     Edit1->SetFocus();
 }
 
-void TForm1::SpeedButton3Click(TObject *Sender)
-{
+void TForm1::SpeedButton3Click(TObject *Sender) {
     Q_UNUSED(Sender);
     LastSavedTaxNo = QStringLiteral("** *");
     BrowseMode = 1;
@@ -33,8 +29,7 @@ void TForm1::SpeedButton3Click(TObject *Sender)
     ReloadListing(TListing::Ordered);
 }
 
-void TForm1::SpeedButton2Click(TObject *Sender)
-{
+void TForm1::SpeedButton2Click(TObject *Sender) {
     Q_UNUSED(Sender);
     NarrowWindow();
     if (BrowseMode != 0) return;
