@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <ostream>
+#include <unistd.h>
+
+// Colours only for a terminal, so a report kept in a file reads plainly.
+RatioReporter::RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
 void RatioReporter::ReportRuns(const std::vector<Run> &runs) {
     ConsoleReporter::ReportRuns(runs);

@@ -12,6 +12,7 @@
 // measure the neighbours. Ratios are given for wall-clock and for CPU time.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    RatioReporter();
     void ReportRuns(const std::vector<Run> &runs) override;
     void Finalize() override;
 

@@ -350,6 +350,7 @@ void RegisterRegisterBenchmarks(const std::initializer_list<int> &sizes) {
     benchmark::RegisterBenchmark(("ListingMemory/ruvo/" + std::to_string(largest)).c_str(),
                                  [largest](benchmark::State &state) { ListingMemory(state, largest); })
         ->Iterations(1)
+        ->Repetitions(1) // a second opening would reuse the memory the first freed
         ->Unit(benchmark::kMillisecond);
     for (int rows : sizes)
         for (const Operation &op : kOperations)
