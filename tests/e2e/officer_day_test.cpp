@@ -2,6 +2,7 @@
 // Enter alone, a new enterprise, an overdue one brought back, a date the register refuses,
 // then "退出" from the tray menu and the register read back.
 #include "desktop_test.h"
+#include "officer_day_row_print.h"
 
 #include <QImage>
 
@@ -130,7 +131,8 @@ class OfficerDay : public DesktopTest {
         WaitUntil([&] {
             for (XWindow w : session->VisibleWindows(ruvo->Pid())) {
                 const auto info = session->Info(w);
-                if (w != form && w != icon->window && info && info->viewable && info->geometry.width() < 400)
+                if (w != form && w != icon->window && info && info->viewable && info->geometry.width() > 10 &&
+                    info->geometry.height() > 10)
                     menu = info->geometry;
             }
             return menu.has_value();
@@ -161,12 +163,13 @@ TEST_F(OfficerDay, LookupsSavesARefusedDateAndTheTrayIcon) {
     // A new enterprise and its name; the button submits.
     session->Type(kNew);
     Enter(1);
-    session->Type(QStringLiteral("新企业"));
+    // Latin letters: xdotool types other characters by remapping a key, which races the program.
+    session->Type(QStringLiteral("Xin Qiye"));
     ClickInWindow(kSubmitButton);
     rows = WaitForRegister([](const auto &r) { return r.size() == 4; });
     ASSERT_EQ(rows.size(), 4u) << "no row appended";
     // The officer comes from the row that was current when the number was not found.
-    EXPECT_EQ(rows[3], (RegisterRow{kNew, QStringLiteral("新企业"), std::nullopt, std::nullopt,
+    EXPECT_EQ(rows[3], (RegisterRow{kNew, QStringLiteral("Xin Qiye"), std::nullopt, std::nullopt,
                                     TodayDayNumber(), 0, QStringLiteral("李四")}));
     Shot(QStringLiteral("2_new_appended"));
 
@@ -188,16 +191,22 @@ TEST_F(OfficerDay, LookupsSavesARefusedDateAndTheTrayIcon) {
     ASSERT_TRUE(box) << "no error box";
     const auto boxGeometry = session->Info(*box)->geometry;
     session->Screenshot(ArtifactName(QStringLiteral("4_error_box")), boxGeometry);
-    // The box copies its caption and text on Ctrl+C.
-    session->Key(QStringLiteral("ctrl+c"));
-    QString copied;
-    WaitUntil([&] {
-        copied = session->Tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                         QStringLiteral("clipboard")});
-        return copied.contains(QStringLiteral("Invalid value"));
-    });
-    EXPECT_TRUE(copied.contains(QStringLiteral("Invalid value for field 'gmrq'"))) << copied.toStdString();
-    EXPECT_TRUE(copied.contains(QStringLiteral("ruvo"))) << copied.toStdString();
+    // The message is selectable: three clicks select its line into the primary selection.
+    const QPoint message = boxGeometry.topLeft() + QPoint(boxGeometry.width() / 2, 18);
+    session->Tool(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(message.x()), QString::number(message.y()),
+                   QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
+                   QStringLiteral("1")});
+    QString selected;
+    WaitUntil(
+        [&] {
+            selected =
+                session->Tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                        QStringLiteral("primary")});
+            return !selected.isEmpty();
+        },
+        3000);
+    EXPECT_EQ(selected.trimmed(), QStringLiteral("Invalid value for field 'gmrq'"));
     session->Key(QStringLiteral("Return"));
     EXPECT_TRUE(WaitUntil([&] { return !session->Info(*box) || !session->Info(*box)->viewable; }))
         << "the box did not close";
