@@ -95,3 +95,23 @@ TEST_F(DuplicateCurrentRow, DuplicatedTaxNumberWritesItsFirstRow) {
 }
 
 } // namespace
+
+// The warning of a lookup that found nothing remembers the duplicated row; the next opening
+// of the listing must not take the cursor back to it.
+TEST_F(EntryRowTest, FailedLookupLeavesNoReturnForTheNextOpening) {
+    Start(
+        {Enterprise("A-1", "甲", {}, 3), Enterprise("DUP-1", "乙", {}, 4), Enterprise("DUP-1", "丙", {}, 5)},
+        /*uniqueTaxNo=*/false);
+    ClickCell(0, 1);
+    ASSERT_EQ(Current(QStringLiteral("qymc")), QStringLiteral("乙"));
+    Click(form->Edit1);
+    Type(QStringLiteral("NEW-1"));
+    Enter();
+    ASSERT_EQ(boxes.Texts(), QStringList{QStringLiteral("税号重复！")});
+
+    Click(form->SpeedButton1);
+
+    EXPECT_EQ(Current(QStringLiteral("qymc")), QStringLiteral("甲"))
+        << "the reopened listing stands on its first row";
+    EXPECT_EQ(form->Edit1->Text(), QStringLiteral("NEW-1")) << "the entry row keeps its texts";
+}
