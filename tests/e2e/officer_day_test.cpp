@@ -157,6 +157,7 @@ TEST_F(OfficerDay, LookupsSavesARefusedDateAndTheTrayIcon) {
     session->Type(QStringLiteral("91110000abc"));
     Enter(7);
     auto rows = WaitForRegister([&](const auto &r) { return r.size() == 3 && r[0].gmts == 0; });
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], BoughtToday(start[0])) << "stored tax number, name and officer unchanged";
     Shot(QStringLiteral("1_known_saved"));
 
@@ -177,6 +178,7 @@ TEST_F(OfficerDay, LookupsSavesARefusedDateAndTheTrayIcon) {
     session->Type(QStringLiteral("91110000old"));
     Enter(7);
     rows = WaitForRegister([](const auto &r) { return r.size() == 4 && r[1].gmts == 0; });
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[1], BoughtToday(start[1]));
     EXPECT_STREQ(Name(WaitForIcon(Notebook::Blue, QStringLiteral("3_icon"))), "blue");
     Shot(QStringLiteral("3_overdue_served"));
