@@ -1,5 +1,7 @@
 #include "grid_fixture.h"
 
+#include "support/grid_input.h"
+
 #include "db/field.h"
 
 #include <QCoreApplication>
@@ -24,18 +26,6 @@ class DrawingTest : public GridTest {
     // The cell's own colour: the pixel just inside its top-left corner, where no text reaches.
     static QColor Background(const QImage &image, const TRect &cell) {
         return image.pixelColor(cell.Left + 1, cell.Top + 1);
-    }
-
-    // Whether some pixel of the cell is close to `ink` (text is antialiased at its edges).
-    static bool HasInk(const QImage &image, const TRect &cell, QColor ink) {
-        for (int y = cell.Top; y < cell.Bottom; ++y)
-            for (int x = cell.Left; x < cell.Right; ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (qAbs(c.red() - ink.red()) + qAbs(c.green() - ink.green()) + qAbs(c.blue() - ink.blue()) <
-                    60)
-                    return true;
-            }
-        return false;
     }
 
     // Leftmost and rightmost columns of pixels that differ from the cell's background.

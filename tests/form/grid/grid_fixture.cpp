@@ -1,5 +1,7 @@
 #include "grid_fixture.h"
 
+#include "support/grid_input.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
@@ -121,14 +123,7 @@ void GridTest::Type(const QString &text) {
     }
 }
 
-void GridTest::ClickCell(int column, int row) {
-    const TRect cell = grid->CellRect(column, row);
-    ASSERT_LT(cell.Left, cell.Right) << "cell " << column << "," << row << " is not on screen";
-    const QPoint centre((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
-    QWidget *target = grid->viewport()->childAt(centre);
-    if (!target) target = grid->viewport();
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(grid->viewport(), centre));
-}
+void GridTest::ClickCell(int column, int row) { ClickGridCell(grid, column, row); }
 
 void GridTest::ClickOther() {
     QTest::mouseClick(other, Qt::LeftButton);

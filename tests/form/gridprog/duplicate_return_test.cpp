@@ -1,6 +1,8 @@
 #include "program_grid.h"
 
 #include <QLineEdit>
+#include <QPoint>
+#include <optional>
 
 namespace {
 
@@ -35,26 +37,26 @@ class SharedTaxNo : public ProgramGridTest {
     std::vector<StoredRow> stored;
 };
 
-enum class Move { Down, Up, PageDown, PageUp, CtrlHome, CtrlEnd, ShiftTab, ClickRow, ClickRowAndColumn };
-
 struct MoveCase {
     const char *name;
-    Move move;
-    int from;   // a row holding D
-    int column; // where the column ends
+    int from; // a row holding D
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::optional<QPoint> click; // a cell (column, row) clicked instead of a key
+    int column;                  // where the column ends
 };
 
 const MoveCase moveCases[] = {
-    {"Down", Move::Down, 0, 0},
-    {"Up", Move::Up, 2, 0},
-    {"DownOntoTheSameTaxNo", Move::Down, 4, 0}, // the last row: the Down key would append
-    {"PageDown", Move::PageDown, 0, 0},
-    {"PageUp", Move::PageUp, 4, 0},
-    {"CtrlHome", Move::CtrlHome, 2, 0},
-    {"CtrlEnd", Move::CtrlEnd, 0, 0},
-    {"ShiftTabToThePreviousRow", Move::ShiftTab, 2, 5},
-    {"ClickIntoAnotherRow", Move::ClickRow, 0, 0},
-    {"ClickIntoAnotherRowAndColumn", Move::ClickRowAndColumn, 2, 1},
+    {"Down", 0, Qt::Key_Down, Qt::NoModifier, {}, 0},
+    {"Up", 2, Qt::Key_Up, Qt::NoModifier, {}, 0},
+    {"DownOnTheLastRow", 4, Qt::Key_Down, Qt::NoModifier, {}, 0}, // the Down key would append
+    {"PageDown", 0, Qt::Key_PageDown, Qt::NoModifier, {}, 0},
+    {"PageUp", 4, Qt::Key_PageUp, Qt::NoModifier, {}, 0},
+    {"CtrlHome", 2, Qt::Key_Home, Qt::ControlModifier, {}, 0},
+    {"CtrlEnd", 0, Qt::Key_End, Qt::ControlModifier, {}, 0},
+    {"ShiftTabToThePreviousRow", 2, Qt::Key_Backtab, Qt::ShiftModifier, {}, 5},
+    {"ClickIntoAnotherRow", 0, Qt::Key_unknown, Qt::NoModifier, QPoint(0, 1), 0},
+    {"ClickIntoAnotherRowAndColumn", 2, Qt::Key_unknown, Qt::NoModifier, QPoint(1, 3), 1},
 };
 
 class LeavingADuplicate : public SharedTaxNo, public ::testing::WithParamInterface<MoveCase> {};
@@ -63,35 +65,10 @@ TEST_P(LeavingADuplicate, WarnsOnceAndEndsOnTheRowItLeft) {
     const MoveCase &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StandOn(c.from));
 
-    switch (c.move) {
-    case Move::Down:
-        Key(Qt::Key_Down);
-        break;
-    case Move::Up:
-        Key(Qt::Key_Up);
-        break;
-    case Move::PageDown:
-        Key(Qt::Key_PageDown);
-        break;
-    case Move::PageUp:
-        Key(Qt::Key_PageUp);
-        break;
-    case Move::CtrlHome:
-        Key(Qt::Key_Home, Qt::ControlModifier);
-        break;
-    case Move::CtrlEnd:
-        Key(Qt::Key_End, Qt::ControlModifier);
-        break;
-    case Move::ShiftTab:
-        Key(Qt::Key_Backtab, Qt::ShiftModifier);
-        break;
-    case Move::ClickRow:
-        ClickCell(0, 1);
-        break;
-    case Move::ClickRowAndColumn:
-        ClickCell(1, 3);
-        break;
-    }
+    if (c.click)
+        ClickCell(c.click->x(), c.click->y());
+    else
+        Key(c.key, c.modifiers);
 
     EXPECT_EQ(boxes.Texts(), QStringList{DuplicateWarning});
     EXPECT_EQ(form->Query1->RecNo(), c.from + 1);

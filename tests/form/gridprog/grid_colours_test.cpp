@@ -1,5 +1,7 @@
 #include "program_grid.h"
 
+#include "support/grid_input.h"
+
 #include <QImage>
 
 namespace {
@@ -42,18 +44,6 @@ class GridColours : public ProgramGridTest {
              {QPoint(cell.Left + 1, cell.Top + 1), QPoint(cell.Right - 2, cell.Top + 1),
               QPoint(cell.Left + 1, cell.Bottom - 2), QPoint(cell.Right - 2, cell.Bottom - 2)})
             EXPECT_EQ(image.pixelColor(p), colour) << "at " << p.x() << "," << p.y();
-    }
-
-    // Some pixel of the cell close to the text colour (glyph edges are blended).
-    static bool HasInk(const QImage &image, const TRect &cell, const QColor &ink) {
-        for (int y = cell.Top; y < cell.Bottom; ++y)
-            for (int x = cell.Left; x < cell.Right; ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (qAbs(c.red() - ink.red()) + qAbs(c.green() - ink.green()) + qAbs(c.blue() - ink.blue()) <
-                    60)
-                    return true;
-            }
-        return false;
     }
 
     static void ExpectLook(const QImage &image, const TRect &cell, const Look &look) {

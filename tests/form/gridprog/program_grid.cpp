@@ -1,6 +1,7 @@
 #include "program_grid.h"
 
 #include "db/field.h"
+#include "support/grid_input.h"
 #include "sysutils/datetime.h"
 
 #include <QApplication>
@@ -104,12 +105,7 @@ void ProgramGridTest::Click(QWidget *widget) {
 }
 
 void ProgramGridTest::ClickCell(int column, int row) {
-    const TRect cell = grid->CellRect(column, row);
-    ASSERT_LT(cell.Left, cell.Right) << "cell " << column << "," << row << " is not on screen";
-    const QPoint centre((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
-    QWidget *target = grid->viewport()->childAt(centre);
-    if (!target) target = grid->viewport();
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(grid->viewport(), centre));
+    ClickGridCell(grid, column, row);
     Settle();
 }
 
