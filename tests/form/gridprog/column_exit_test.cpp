@@ -203,3 +203,28 @@ TEST_F(ProgramGridTest, ADraggedColumnKeepsItsCheck) {
 }
 
 } // namespace
+
+namespace {
+
+// The row moves first, then the tax-number column is left: on the row clicked.
+TEST_F(ProgramGridTest, AClickIntoAnotherRowAndColumnChecksTheRowClicked) {
+    AddRow(QString::fromLatin1(kDated), kDatedDaysAgo);
+    AddRow(QString::fromLatin1(kUndated), std::nullopt);
+    AddLevelProbe();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Click(form->SpeedButton1);
+    ClickIndicator(0);
+    ASSERT_EQ(grid->SelectedIndex(), 0);
+    FlipLevelBehindTheProgram();
+
+    ClickCell(1, DisplayRowOf(QString::fromLatin1(kUndated)));
+
+    EXPECT_EQ(CurrentTaxNo(), QString::fromLatin1(kUndated));
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_EQ(Stored(QString::fromLatin1(kUndated)).gmrq, Today());
+    EXPECT_EQ(Stored(QString::fromLatin1(kUndated)).gmts, 0);
+    EXPECT_FALSE(Reevaluated());
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+}
+
+} // namespace
