@@ -17,6 +17,8 @@ CREATE TABLE dat (
   glry VARCHAR(20)
 );
 CREATE UNIQUE INDEX dat_qysh ON dat (qysh COLLATE NOCASE);
+-- the duplicate count compares texts exactly, which the case-blind index cannot serve
+CREATE INDEX dat_qysh_text ON dat (qysh);
 CREATE INDEX dat_gmrq ON dat (gmrq);
 CREATE INDEX dat_gmts ON dat (gmts);
 )";
