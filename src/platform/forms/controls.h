@@ -39,6 +39,11 @@ using TMouseEvent =
     std::function<void(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject *Sender, TShiftState Shift, int X, int Y)>;
 
+// Called by a control about to be hidden: when it or a control inside it holds its form's
+// focus, the form takes the focus, so that only that control's exit handler runs and no
+// hidden control is left to take the keys.
+void ReleaseFocusBeforeHiding(QWidget *control);
+
 // A single-line edit. OnKeyPress sees every typed character (Enter as 13) before the edit
 // does; OnExit fires when the focus moves to another control of the form.
 class TEdit : public QLineEdit {
@@ -51,6 +56,7 @@ class TEdit : public QLineEdit {
     QString Text() const { return text(); }
     void SetText(const QString &text) { setText(text); }
     void SetFocus() { setFocus(Qt::OtherFocusReason); }
+    void setVisible(bool visible) override;
 
   protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -86,6 +92,7 @@ class TBitBtn : public QPushButton {
 
     void SetGlyph(const QPixmap &glyph);
     void SetFocus() { setFocus(Qt::OtherFocusReason); }
+    void setVisible(bool visible) override;
 
   protected:
     void paintEvent(QPaintEvent *event) override;

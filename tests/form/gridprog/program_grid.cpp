@@ -89,6 +89,11 @@ void ProgramGridTest::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     Settle();
 }
 
+void ProgramGridTest::KeyToWindow(Qt::Key key) {
+    QTest::keyClick(form->windowHandle(), key);
+    Settle();
+}
+
 void ProgramGridTest::Type(const QString &text) {
     for (const QChar ch : text) {
         QWidget *target = QApplication::focusWidget();

@@ -35,6 +35,9 @@ class ProgramGridTest : public ::testing::Test {
 
     // Real input. Each step ends with the event loop's pending work, as a real run's would.
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A key as the window system hands it to the window, which passes it to whatever it
+    // gives its keys to, whether or not any widget has the focus.
+    void KeyToWindow(Qt::Key key);
     void Type(const QString &text);
     void Click(QWidget *widget);
     void ClickCell(int column, int row);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <array>
 
 namespace {
 
@@ -190,6 +191,131 @@ TEST_F(ViewModes, ARefusedCommitWarnsOnceAndLeavesTheRowInEditUnreloaded) {
     EXPECT_EQ(CurrentTaxNo(), QString::fromLatin1(kOldest));
     EXPECT_EQ(StoredRows(), stored);
     EXPECT_EQ(BrowseMode, 0);
+}
+
+// The entry row put away while one of its controls holds the focus, then a stray key.
+enum class Focus { Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, BitBtn1 };
+
+struct StrayKeyCase {
+    State from;  // A and H are reached through entry mode, so the row has held the focus
+    Focus focus; // where the focus is in entry mode before the switch
+    Button button;
+    Qt::Key key;
+};
+
+class StrayKey : public ViewModes, public ::testing::WithParamInterface<StrayKeyCase> {
+  protected:
+    // Entry mode with a tax number that is in no row typed, and the focus walked on by Tab,
+    // which the officer may leave anywhere in the row; then the alert view or the row put away.
+    void ReachWithFocus(State state, Focus focus) {
+        Click(form->SpeedButton1);
+        Type(QStringLiteral("ZZ9"));
+        for (int i = 0; i < int(focus); ++i)
+            Key(Qt::Key_Tab);
+        if (state == State::A) Click(form->SpeedButton3);
+        if (state == State::H) {
+            Click(form->SpeedButton2);
+            form->RestoreWindow();
+            ASSERT_NO_FATAL_FAILURE(ActivateAgain());
+        }
+    }
+
+    // Counts each edit's exits from now on; the program's own handlers still run.
+    void CountExits() {
+        TEdit *const edits[] = {form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5, form->Edit6};
+        for (int i = 0; i < 6; ++i) {
+            edits[i]->OnExit = [this, i, handler = edits[i]->OnExit](TObject *sender) {
+                ++exits[i];
+                if (handler) handler(sender);
+            };
+        }
+    }
+
+    std::string EntryTexts() const {
+        return QStringList{form->Edit1->Text(), form->Edit2->Text(), form->Edit3->Text(),
+                           form->Edit4->Text(), form->Edit5->Text(), form->Edit6->Text()}
+            .join(QLatin1Char('|'))
+            .toStdString();
+    }
+
+    // The control of the entry row that the form gives its keys to, if any.
+    QWidget *EntryRowFocus() const {
+        for (QWidget *control : EntryRow())
+            if (form->focusWidget() == control || control->hasFocus()) return control;
+        return nullptr;
+    }
+
+    std::array<int, 6> exits{};
+};
+
+TEST_P(StrayKey, RunsOnlyTheFocusedFieldsExitAndTheKeyChangesNothing) {
+    const StrayKeyCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoRows());
+    const std::vector<StoredRow> stored = StoredRows();
+    ASSERT_NO_FATAL_FAILURE(ReachWithFocus(c.from, c.focus));
+    CountExits();
+
+    Press(c.button);
+
+    std::array<int, 6> once{};
+    if (c.from == State::E && c.focus != Focus::BitBtn1) once[int(c.focus)] = 1;
+    EXPECT_EQ(exits, once) << "each edit's exits while the row was put away";
+    EXPECT_FALSE(EntryRowShown());
+    EXPECT_EQ(EntryRowFocus(), nullptr) << "a hidden control holds the focus";
+    const std::string texts = EntryTexts();
+
+    KeyToWindow(c.key);
+
+    EXPECT_EQ(StoredRows(), stored);
+    EXPECT_EQ(form->Query1->State(), TDataSetState::dsBrowse) << "no row left pending";
+    EXPECT_EQ(EntryTexts(), texts);
+    EXPECT_EQ(exits, once) << "the key ran no exit";
+    EXPECT_FALSE(EntryRowShown());
+    EXPECT_EQ(EntryRowFocus(), nullptr);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+std::vector<StrayKeyCase> StrayKeyCases() {
+    std::vector<StrayKeyCase> cases;
+    for (Button button : {Button::Alert, Button::Close}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Tab})
+            for (State from : {State::E, State::A, State::H})
+                cases.push_back({from, Focus::Edit1, button, key});
+        // Elsewhere in the row, Enter: the key that submits.
+        for (Focus focus : {Focus::Edit2, Focus::Edit4, Focus::Edit6, Focus::BitBtn1})
+            cases.push_back({State::E, focus, button, Qt::Key_Return});
+    }
+    return cases;
+}
+
+std::string Name(Focus focus) {
+    const char *const names[] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "BitBtn1"};
+    return names[int(focus)];
+}
+std::string Name(Qt::Key key) {
+    return key == Qt::Key_Return ? "Enter" : key == Qt::Key_Space ? "Space" : "Tab";
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, StrayKey, ::testing::ValuesIn(StrayKeyCases()), [](const auto &info) {
+    const StrayKeyCase &c = info.param;
+    return Name(c.from) + Name(c.focus) + Name(c.button) + Name(c.key);
+});
+
+// A day count the officer typed stays as typed when the row is put away from another field.
+TEST_F(ViewModes, ADayCountTypedStaysWhenTheRowIsPutAwayFromAnotherField) {
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoRows());
+    Click(form->SpeedButton1);
+    Type(QStringLiteral("ZZ9"));
+    Click(form->Edit5); // the lookup has written today and 0
+    Key(Qt::Key_End);
+    Key(Qt::Key_Backspace);
+    Type(QStringLiteral("7"));
+    Click(form->Edit2);
+
+    Press(Button::Alert);
+    Press(Button::Entry);
+
+    EXPECT_EQ(form->Edit5->Text(), QStringLiteral("7"));
 }
 
 } // namespace
