@@ -4,7 +4,8 @@
 #include <QWidget>
 
 namespace {
-// Shown and hidden in this order, so exit handlers run as the focus leaves each in turn.
+// Shown and hidden in tab order. Hiding the control that holds the focus hands it to the
+// form, so only that control's exit handler runs and no hidden control takes a key.
 void SetEntryRowVisible(const TForm1 &form, bool visible) {
     const std::initializer_list<QWidget *> entryRow = {form.Edit1, form.Edit2, form.Edit3,  form.Edit4,
                                                        form.Edit5, form.Edit6, form.BitBtn1};

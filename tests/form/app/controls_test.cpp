@@ -84,6 +84,61 @@ TEST_F(EntryRow, OnExitFiresWhenTheFocusMovesToAnotherControlNotWhenTheWindowIsL
     EXPECT_EQ(exits, 2);
 }
 
+// A row hidden control by control while one of them holds the focus: the form takes the
+// focus, only that control's exit runs, and a key the window gets reaches no hidden control.
+struct HideCase {
+    const char *name;
+    int focused; // 0: edit, 1: other, 2: button
+    bool windowActive;
+};
+
+const HideCase kHides[] = {
+    {"FirstEdit", 0, true},          {"SecondEdit", 1, true},      {"Button", 2, true},
+    {"FirstEditInactive", 0, false}, {"ButtonInactive", 2, false},
+};
+
+class HidingTheRow : public EntryRow, public ::testing::WithParamInterface<HideCase> {};
+
+TEST_P(HidingTheRow, GivesTheFocusToTheFormAndRunsOnlyTheFocusedControlsExit) {
+    const HideCase &c = GetParam();
+    QWidget *const row[] = {&edit, &other, &button};
+    row[c.focused]->setFocus();
+    ASSERT_TRUE(row[c.focused]->hasFocus());
+    int exits[2] = {};
+    edit.OnExit = [&](TObject *) { ++exits[0]; };
+    other.OnExit = [&](TObject *) { ++exits[1]; };
+    int clicks = 0;
+    button.OnClick = [&](TObject *) { ++clicks; };
+    QWidget elsewhere;
+    if (!c.windowActive) {
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        ASSERT_EQ(exits[0] + exits[1], 0) << "leaving the window is not leaving the control";
+    }
+
+    for (QWidget *control : row)
+        control->hide();
+
+    EXPECT_EQ(exits[0], c.focused == 0 ? 1 : 0);
+    EXPECT_EQ(exits[1], c.focused == 1 ? 1 : 0);
+    EXPECT_EQ(window.focusWidget(), &window);
+    if (!c.windowActive) {
+        elsewhere.hide();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Tab})
+        QTest::keyClick(window.windowHandle(), key);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(exits[0] + exits[1], c.focused < 2 ? 1 : 0) << "the keys ran no exit";
+    for (QWidget *control : row)
+        EXPECT_FALSE(control->hasFocus());
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, HidingTheRow, ::testing::ValuesIn(kHides),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(EntryRow, AClickTakesTheFocusSoTheEditsExitHandlerRunsFirst) {
     std::vector<std::string> order;
     edit.OnExit = [&](TObject *) {
