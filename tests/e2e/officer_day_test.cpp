@@ -1,10 +1,11 @@
 // An officer's short day with the program as installed: entry mode, a lookup and save by
-// Enter alone, a new enterprise, an overdue one brought back, a date the register refuses,
-// then "退出" from the tray menu and the register read back.
+// Enter alone, a new enterprise, stray keys in the alert view, an overdue one brought back,
+// a date the register refuses, then "退出" from the tray menu and the register read back.
 #include "desktop_test.h"
 #include "officer_day_row_print.h"
 
 #include <QImage>
+#include <algorithm>
 
 namespace {
 
@@ -13,9 +14,11 @@ const QString kOverdue = QStringLiteral("91110000OLD");
 const QString kLate = QStringLiteral("91110000MID");
 const QString kNew = QStringLiteral("91110000NEW");
 const QString kRefused = QStringLiteral("91110000BAD");
+const QString kStray = QStringLiteral("ZZ9");
 
 // Places in the window (its own coordinates).
 constexpr QPoint kDataEntryFace{374, 61};
+constexpr QPoint kAlertViewFace{531, 61};
 constexpr QPoint kSubmitButton{620, 506};
 
 std::vector<RegisterRow> Register() {
@@ -174,11 +177,24 @@ TEST_F(OfficerDay, LookupsSavesARefusedDateAndTheTrayIcon) {
                                     TodayDayNumber(), 0, QStringLiteral("李四")}));
     Shot(QStringLiteral("2_new_appended"));
 
+    // A tax number typed, then the alert view and keys meant for nothing: the hidden entry row
+    // takes none of them. Back in entry mode the number is still there, to be typed over.
+    session->Type(kStray);
+    ClickInWindow(kAlertViewFace);
+    session->Key(QStringLiteral("Return"));
+    session->Key(QStringLiteral("space"));
+    Shot(QStringLiteral("2_stray_keys"));
+    ClickInWindow(kDataEntryFace);
+    session->Key(QStringLiteral("ctrl+a"));
+
     // Today's purchase for the overdue enterprise: the icon shows the level of the rest.
+    // Its save comes after the stray keys, so the register it shows has seen them too.
     session->Type(QStringLiteral("91110000old"));
     Enter(7);
-    rows = WaitForRegister([](const auto &r) { return r.size() == 4 && r[1].gmts == 0; });
-    ASSERT_EQ(rows.size(), 4u);
+    rows = WaitForRegister([](const auto &r) { return r.size() >= 4 && r[1].gmts == 0; });
+    ASSERT_EQ(rows.size(), 4u) << "a row stored by a stray key";
+    EXPECT_TRUE(
+        std::none_of(rows.begin(), rows.end(), [](const RegisterRow &r) { return r.qysh == kStray; }));
     EXPECT_EQ(rows[1], BoughtToday(start[1]));
     EXPECT_STREQ(Name(WaitForIcon(Notebook::Blue, QStringLiteral("3_icon"))), "blue");
     Shot(QStringLiteral("3_overdue_served"));
