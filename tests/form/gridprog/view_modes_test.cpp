@@ -205,8 +205,8 @@ struct StrayKeyCase {
 
 class StrayKey : public ViewModes, public ::testing::WithParamInterface<StrayKeyCase> {
   protected:
-    // Entry mode with a tax number that is in no row typed, and the focus walked on by Tab,
-    // which the officer may leave anywhere in the row; then the alert view or the row put away.
+    // Entry mode with a tax number typed that no row holds, the focus moved on by Tab to where
+    // the officer left it; then, for A and H, the alert view or the row put away.
     void ReachWithFocus(State state, Focus focus) {
         Click(form->SpeedButton1);
         Type(QStringLiteral("ZZ9"));
