@@ -10,6 +10,7 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,7 @@ class RealProgram {
         if (placement.dataHome == DataHome::Own) env.insert(QStringLiteral("XDG_DATA_HOME"), OwnDataHome());
         if (placement.dataHome == DataHome::Relative)
             env.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("data"));
+        environment_ = env;
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(elsewhere_.path());
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -87,6 +89,14 @@ class RealProgram {
     }
     QProcess &Process() { return process_; }
 
+    // Another start of the same program, by the same user in the same session.
+    void StartAnother(QProcess &process, const QStringList &arguments) const {
+        process.setProcessEnvironment(environment_);
+        process.setWorkingDirectory(elsewhere_.path());
+        process.start(Program(), arguments);
+        EXPECT_TRUE(process.waitForStarted());
+    }
+
     // Waits until the start-up has run its first statement: the register then exists, or
     // the one that was there has its counts refreshed.
     bool WaitForRegister() {
@@ -99,6 +109,7 @@ class RealProgram {
   private:
     Placement placement_;
     QTemporaryDir folder_, elsewhere_, home_;
+    QProcessEnvironment environment_;
     QProcess process_;
 };
 
@@ -128,6 +139,62 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{"BesideTheProgramInstalledByScriptsRunOnceItExists", true, true,
                                 DataHome::Unset}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A command line that asks a question, and how the answer begins.
+struct Question {
+    const char *name;
+    const char *argument;
+    const char *answer;
+};
+
+class CommandLineQuestion : public ::testing::TestWithParam<Question> {};
+
+TEST_P(CommandLineQuestion, IsAnsweredWithCodeZeroAndTheRunningInstanceRunsOn) {
+    RealProgram running;
+    ASSERT_TRUE(running.WaitForRegister());
+
+    QProcess asking;
+    running.StartAnother(asking, {QString::fromLatin1(GetParam().argument)});
+    // A program that started instead would not end by itself.
+    ASSERT_TRUE(asking.waitForFinished(20000));
+    EXPECT_EQ(asking.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(asking.exitCode(), 0);
+    EXPECT_TRUE(
+        QString::fromUtf8(asking.readAllStandardOutput()).startsWith(QString::fromUtf8(GetParam().answer)));
+    // Asked to close, the running one would end at once.
+    EXPECT_FALSE(running.Process().waitForFinished(2000));
+    EXPECT_EQ(running.Process().state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, CommandLineQuestion,
+                         ::testing::Values(Question{"Help", "--help", "用法：ruvo [1]\n"},
+                                           Question{"Version", "--version", "ruvo " RUVO_VERSION "\n"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Every other command line starts the program as ever: the newer start closes the running one.
+class OtherArguments : public ::testing::TestWithParam<std::vector<const char *>> {};
+
+TEST_P(OtherArguments, StartTheProgramWhichClosesTheRunningOne) {
+    RealProgram running;
+    ASSERT_TRUE(running.WaitForRegister());
+
+    QProcess newer;
+    QStringList arguments;
+    for (const char *argument : GetParam())
+        arguments << QString::fromLatin1(argument);
+    running.StartAnother(newer, arguments);
+    ASSERT_TRUE(running.Process().waitForFinished(20000));
+    EXPECT_EQ(running.Process().exitCode(), 0);
+    EXPECT_EQ(newer.state(), QProcess::Running);
+    newer.kill();
+    newer.waitForFinished();
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, OtherArguments,
+                         ::testing::Values(std::vector<const char *>{"1", "--version"},
+                                           std::vector<const char *>{"-v"},
+                                           std::vector<const char *>{"--versions"},
+                                           std::vector<const char *>{"--HELP", "--help"}));
 
 struct NamedSignal {
     const char *name;
