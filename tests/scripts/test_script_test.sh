@@ -6,6 +6,7 @@
 # no-tests:   a project with no test fails instead of passing.
 set -euo pipefail
 scripts=$1 case_name=$2
+unset BUILD_DIR BUILD_TYPE # the probe's build folder is its own, never the one running this
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
