@@ -5,6 +5,9 @@
 #   notebook_blue.ico   the 32 x 32 image blue, the 16 x 16 one grey
 #   notebook_red.ico    the 32 x 32 image red, the 16 x 16 one grey
 #   ruvo.ico            the application icon: the grey notebook
+#   icons/ruvo_<n>.png  the application icon for desktops, n x n for n = 16 32 48 64 128 256:
+#                       the icon's own frames at 16 and 32, a smooth drawing of the same
+#                       notebook above
 #   submit.bmp          64 x 22, 24 bits; its bottom-left colour is the transparent one
 # The outputs are committed, so a build never needs ImageMagick; run this after changing a
 # drawing. Faces sit inside the rectangles of the controls that lie over them (Form1.ui).
@@ -153,6 +156,28 @@ for colour in grey blue red; do
     "$im" "$work/${colour}32.png" "$work/grey16.png" -type PaletteAlpha "ICO:$here/notebook_$colour.ico"
 done
 cp "$here/notebook_grey.ico" "$here/ruvo.ico"
+
+# ---------------------------------------------------------------------------------------
+# Application icon for desktops (the hicolor theme). The small sizes are the icon's own
+# frames; the larger ones the same notebook drawn eight times as large, with a smooth edge.
+
+png=(-strip -define png:exclude-chunks=date,time) # no time stamps: the same output every run
+mkdir -p "$here/icons"
+"$im" "$work/grey16.png" "${png[@]}" "PNG32:$here/icons/ruvo_16.png"
+"$im" "$work/grey32.png" "${png[@]}" "PNG32:$here/icons/ruvo_32.png"
+# The small cover's blotches, enlarged and rounded.
+"$im" -seed 7 -size 22x28 xc: +noise Random -virtual-pixel tile -blur 0x1.1 \
+    -colorspace Gray -auto-level -threshold 52% -resize 176x224! -blur 0x5 -threshold 50% \
+    +level-colors '#808080,#c0c0c0' "$work/cover256.png"
+"$im" -size 256x256 xc:none "$work/cover256.png" -geometry +48+16 -composite \
+    -fill none -stroke black -strokewidth 6 -draw 'roundrectangle 51,19 220,236 6,6' \
+    -fill black -stroke none -draw 'roundrectangle 32,16 63,239 6,6' \
+    -fill white -stroke black -strokewidth 4 -draw 'rectangle 90,66 197,133' \
+    -stroke '#808080' -strokewidth 5 -draw 'line 106,90 181,90' -draw 'line 106,109 181,109' \
+    "$work/icon256.png"
+for size in 48 64 128 256; do
+    "$im" "$work/icon256.png" -filter Lanczos -resize "${size}x${size}" "${png[@]}" "PNG32:$here/icons/ruvo_$size.png"
+done
 
 # ---------------------------------------------------------------------------------------
 # Submit glyph: a light bevelled plate with "提交"; magenta corners are its transparent colour.

@@ -113,7 +113,7 @@ RuvoInstance::RuvoInstance(const XSession &session, const ProgramFolder &folder,
     : session_(session), process_(std::make_unique<QProcess>()) {
     process_->setProcessEnvironment(session.Environment());
     process_->setProcessChannelMode(QProcess::MergedChannels);
-    // Started from elsewhere: the program finds its register beside itself.
+    // Started from elsewhere: the program finds a register beside itself wherever it is started.
     process_->setWorkingDirectory(session.Home());
     process_->start(folder.Program(), arguments);
     started_ = process_->waitForStarted(waitMs);

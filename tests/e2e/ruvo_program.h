@@ -27,8 +27,9 @@ std::optional<std::vector<RegisterRow>> ReadRegister(const QString &file);
 // Today's day number (day 0 = 1899-12-30), as the register stores dates.
 qint64 TodayDayNumber();
 
-// A program folder as an office installs it: a copy of the built program and,
-// when given, a register beside it.
+// A program folder carried with the program: a copy of the built program and, when
+// a register is written beside it, that register. Without one the program keeps its
+// register in the session's data folder ($XDG_DATA_HOME/ruvo, under the session's home).
 class ProgramFolder {
   public:
     ProgramFolder();

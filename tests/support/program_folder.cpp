@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 
-TempProgramFolder::TempProgramFolder() : previousWorkingDirectory_(QDir::currentPath()) {
+TempProgramFolder::TempProgramFolder()
+    : previousWorkingDirectory_(QDir::currentPath()), previousDataHome_(qgetenv("XDG_DATA_HOME")),
+      hadDataHome_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
+    qputenv("XDG_DATA_HOME", dataHome_.path().toLocal8Bit());
     SetProgramDirectory(dir_.path());
     QDir::setCurrent(dir_.path());
 }
@@ -17,10 +20,22 @@ TempProgramFolder::~TempProgramFolder() {
     SetDefaultDatabase(nullptr);
     SetProgramDirectory(QString());
     QDir::setCurrent(previousWorkingDirectory_);
+    if (hadDataHome_)
+        qputenv("XDG_DATA_HOME", previousDataHome_);
+    else
+        qunsetenv("XDG_DATA_HOME");
 }
 
 QString TempProgramFolder::RegisterPath() const {
     return FilePath(QString::fromLatin1(kRegisterFileName));
+}
+
+QString TempProgramFolder::UserDataPath() const {
+    return QDir(dataHome_.path()).filePath(QStringLiteral("ruvo"));
+}
+
+QString TempProgramFolder::UserRegisterPath() const {
+    return QDir(UserDataPath()).filePath(QString::fromLatin1(kRegisterFileName));
 }
 
 void TempProgramFolder::WriteFile(const QString &name, const QByteArray &bytes) const {

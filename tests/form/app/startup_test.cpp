@@ -39,18 +39,42 @@ TEST(Startup, FormCreateRefreshesFirstThenGivesTheLevelsPictureAddsTheIconAndOpe
     EXPECT_EQ(Application->MainForm(), form);
 }
 
-TEST(Startup, AMissingRegisterIsCreatedEmptyInTheProgramsFolderWhateverTheStartingDirectory) {
+TEST(Startup, WithoutARegisterBesideTheProgramOneIsCreatedEmptyInTheUsersDataFolder) {
     TempProgramFolder folder;
     QTemporaryDir elsewhere;
     QDir::setCurrent(elsewhere.path());
     ShellRecorder shell;
     StartedProgram program;
 
-    EXPECT_EQ(QDir::current().canonicalPath(), QDir(folder.Path()).canonicalPath());
-    EXPECT_TRUE(folder.Exists(QStringLiteral("dat.sqlite")));
+    EXPECT_EQ(QDir::current().canonicalPath(), QDir(folder.UserDataPath()).canonicalPath());
+    EXPECT_TRUE(QFile::exists(folder.UserRegisterPath()));
+    EXPECT_FALSE(folder.Exists(QStringLiteral("dat.sqlite")));
     EXPECT_FALSE(QFile::exists(QDir(elsewhere.path()).filePath(QStringLiteral("dat.sqlite"))));
+    // The register's folder is made for its user alone.
+    const QFile::Permissions permissions = QFile::permissions(folder.UserDataPath());
+    EXPECT_TRUE(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_FALSE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                QFile::WriteOther | QFile::ExeOther));
     EXPECT_EQ(AlertLevel, 1); // an empty register: level 1, and the grey icon is added all the same
     EXPECT_EQ(shell.Count(Kind::AddIcon), 1);
+}
+
+TEST(Startup, ARegisterBesideTheProgramIsTheOneUsedWhateverTheStartingDirectory) {
+    TempProgramFolder folder;
+    {
+        RegisterFixture register_(folder.RegisterPath());
+        register_.AddRow(QStringLiteral("A"), 52, 0);
+    }
+    QTemporaryDir elsewhere;
+    QDir::setCurrent(elsewhere.path());
+    ShellRecorder shell;
+    StartedProgram program;
+
+    EXPECT_EQ(QDir::current().canonicalPath(), QDir(folder.Path()).canonicalPath());
+    EXPECT_EQ(RegisterFixture(folder.RegisterPath()).DayCount(QStringLiteral("A")), 52);
+    EXPECT_EQ(AlertLevel, 2);
+    EXPECT_FALSE(QFile::exists(folder.UserDataPath()));
+    EXPECT_FALSE(QFile::exists(QDir(elsewhere.path()).filePath(QStringLiteral("dat.sqlite"))));
 }
 
 // A register that cannot be used at start.
