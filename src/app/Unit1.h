@@ -42,7 +42,7 @@ class TForm1 : public TForm {
     TImage *Image4 = nullptr;
     TQuery *Query2 = nullptr;
 
-    // Event handlers, bound by name in the form data.
+    // Event handlers, bound by name by the form data's connections (the queries' in code).
     void FormCreate(TObject *Sender);
     void Edit1Exit(TObject *Sender);
     void Edit4Exit(TObject *Sender);

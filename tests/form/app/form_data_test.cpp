@@ -208,6 +208,10 @@ const Change changes[] = {
      }},
 };
 
+void PrintTo(const Change &change, std::ostream *os) {
+    *os << change.name;
+}
+
 class FormDataChange : public ::testing::TestWithParam<Change> {};
 
 TEST_P(FormDataChange, TheBuiltFormShowsTheChangedValue) {
@@ -239,6 +243,10 @@ const BadData badData[] = {
     {"UnknownTabStop", {{"<tabstop>Edit6</tabstop>", "<tabstop>Edit7</tabstop>"}}, "Edit7"},
     {"ControlMissing", {{"name=\"Edit6\"", "name=\"Edit7\""}}, "Edit6"},
 };
+
+void PrintTo(const BadData &data, std::ostream *os) {
+    *os << data.name;
+}
 
 class FormDataRefused : public ::testing::TestWithParam<BadData> {};
 
