@@ -103,7 +103,6 @@ class TForm1 : public TForm {
     std::unique_ptr<Components> components_;
     void CreateComponents();
     void SetUpControls();
-    void SetUpPictures();
 };
 
 extern TForm1 *Form1;

@@ -65,29 +65,10 @@ void TForm1::CreateComponents() {
 }
 
 void TForm1::SetUpControls() {
-    SetUpPictures();
+    setWindowIcon(ApplicationIcon());
     Label1->SetCaption(QStringLiteral(RUVO_SUPPORT_LINE1));
     Label2->SetCaption(QStringLiteral(RUVO_SUPPORT_LINE2));
     DBGrid1->SetDataSource(DataSource1);
-}
-
-void TForm1::SetUpPictures() {
-    setWindowIcon(ApplicationIcon());
-    const TDecodedPicture background = LoadBackground();
-    if (background.Ok())
-        Image1->Picture()->SetGraphic(background.Image);
-    else if (Application)
-        // The window works without its picture; the damage is reported, not hidden.
-        Application->ShowException(
-            Exception(QStringLiteral("The background picture cannot be read: %1").arg(background.Error)));
-    Image1->PictureChanged();
-    const std::pair<TImage *, TNotebook> notebooks[] = {
-        {Image2, TNotebook::Grey}, {Image3, TNotebook::Blue}, {Image4, TNotebook::Red}};
-    for (const auto &[image, colour] : notebooks) {
-        image->Picture()->SetIcon(NotebookIcon(colour));
-        image->PictureChanged();
-    }
-    BitBtn1->SetGlyph(SubmitGlyph());
 }
 
 // The handlers the form data's connections may name.

@@ -161,8 +161,17 @@ class Reader {
   private:
     // Properties first, then what the object holds: its controls, columns and menu items.
     void ReadObject(const Node &node, QObject *object) {
-        for (const Node &child : node.children)
-            if (child.tag == QLatin1String("property")) SetProperty(object, child, pixelsPerInch_);
+        for (const Node &child : node.children) {
+            if (child.tag != QLatin1String("property")) continue;
+            if (object == form_ && child.Attribute("name") == QLatin1String("geometry") &&
+                !child.children.empty())
+                // As in Qt's own forms, the window takes its size only; its designed place is
+                // replaced by the first placement, and a window moved before it is mapped
+                // keeps that place against the window manager.
+                form_->resize(ValueOf(child.children.front(), pixelsPerInch_).toRect().size());
+            else
+                SetProperty(object, child, pixelsPerInch_);
+        }
         for (const Node &child : node.children) {
             if (child.tag == QLatin1String("widget")) {
                 QObject *made = MakeObject(child.Attribute("class"), qobject_cast<QWidget *>(object), form_);

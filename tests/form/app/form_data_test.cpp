@@ -1,5 +1,6 @@
 #include "forms/application.h"
 #include "program_test_support.h"
+#include "support/message_box_recorder.h"
 #include "sysutils/exceptions.h"
 
 #include <QAction>
@@ -62,7 +63,6 @@ TEST(FormData, TheFormAndGridCarryTheirDesignedFontsColoursAndColumns) {
     StartedProgram program;
     TForm1 *form = program.Form();
 
-    EXPECT_EQ(form->pos(), QPoint(295, 109)); // design-time only: the first show places it
     EXPECT_EQ(form->Color(), clBtnFace);
     EXPECT_EQ(form->FontColor(), clWindowText);
     EXPECT_EQ(form->PixelsPerInch, 96);
@@ -105,6 +105,25 @@ TEST(FormData, TheFormAndGridCarryTheirDesignedFontsColoursAndColumns) {
 
     ASSERT_EQ(form->PopupMenu1->Items().size(), 1u);
     EXPECT_EQ(form->PopupMenu1->Items()[0], form->N1);
+
+    EXPECT_EQ(form->Image1->Picture()->Graphic(), LoadBackground().Image);
+    const std::pair<TImage *, TNotebook> notebooks[] = {
+        {form->Image2, TNotebook::Grey}, {form->Image3, TNotebook::Blue}, {form->Image4, TNotebook::Red}};
+    for (const auto &[image, colour] : notebooks) {
+        TIcon icon;
+        icon.Assign(image->Picture());
+        EXPECT_EQ(Shown(icon.Handle()), NotebookShown(colour)) << image->objectName().toStdString();
+    }
+}
+
+TEST(FormData, APictureThatCannotBeReadIsReportedAndTheFormIsBuiltWithoutIt) {
+    MessageBoxRecorder boxes;
+    FormFromData form(Edits{{":/ruvo/background.jpg", ":/ruvo/submit.bmp"}});
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes.boxes[0].Text.contains(QLatin1String(":/ruvo/submit.bmp")));
+    EXPECT_TRUE(form->Image1->Picture()->Empty());
+    EXPECT_EQ(form->Edit1->geometry(), QRect(9, 498, 126, 20));
 }
 
 // One value of the form data changed, and where the built form shows it.
@@ -163,6 +182,13 @@ const Change changes[] = {
      [](TForm1 *f) {
          EXPECT_EQ(f->DBGrid1->TitleFont->Name, QStringLiteral("黑体"));
          EXPECT_EQ(f->DBGrid1->Font->Name, QStringLiteral("宋体"));
+     }},
+    {"Notebook",
+     {{"notebook_grey.ico", "notebook_red.ico"}},
+     [](TForm1 *f) {
+         TIcon icon;
+         icon.Assign(f->Image2->Picture());
+         EXPECT_EQ(Shown(icon.Handle()), NotebookShown(TNotebook::Red));
      }},
     {"ColumnTitle",
      {{"<string>企业名称</string>", "<string>企业全称</string>"}},
