@@ -71,7 +71,8 @@ void TForm1::SetUpControls() {
     DBGrid1->SetDataSource(DataSource1);
 }
 
-// The handlers the form data's connections may name.
+// The handlers the form data's connections may name. A new menu item or control event
+// is its form data (Form1.ui) and an entry here.
 THandlers TForm1::PublishedHandlers() {
     return {
         {QStringLiteral("FormCreate"), Bind(this, &TForm1::FormCreate)},
