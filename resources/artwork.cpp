@@ -1,8 +1,8 @@
 #include "artwork.h"
 
+#include "forms/icon.h"
+
 #include <QFile>
-#include <QImageReader>
-#include <QList>
 
 namespace {
 
@@ -18,24 +18,6 @@ QString NotebookPath(TNotebook colour) {
     return QStringLiteral(":/ruvo/notebook_grey.ico");
 }
 
-QList<QImage> IconImages(const QString &path) {
-    QList<QImage> images;
-    QImageReader reader(path);
-    for (int i = 0; i < reader.imageCount(); ++i) {
-        reader.jumpToImage(i);
-        const QImage image = reader.read();
-        if (!image.isNull()) images.append(image);
-    }
-    return images;
-}
-
-QIcon IconOf(const QList<QImage> &images) {
-    QIcon icon;
-    for (const QImage &image : images)
-        icon.addPixmap(QPixmap::fromImage(image));
-    return icon;
-}
-
 } // namespace
 
 QByteArray BackgroundStream() {
@@ -48,7 +30,7 @@ TDecodedPicture LoadBackground() {
 }
 
 QIcon NotebookIcon(TNotebook colour) {
-    return IconOf(IconImages(NotebookPath(colour)));
+    return LoadIconFile(NotebookPath(colour));
 }
 
 QPixmap SubmitGlyph() {
@@ -56,5 +38,5 @@ QPixmap SubmitGlyph() {
 }
 
 QIcon ApplicationIcon() {
-    return IconOf(IconImages(QStringLiteral(":/ruvo/ruvo.ico")));
+    return LoadIconFile(QStringLiteral(":/ruvo/ruvo.ico"));
 }

@@ -6,6 +6,7 @@
 #include "forms/controls.h"
 #include "forms/dbgrid.h"
 #include "forms/form.h"
+#include "forms/form_reader.h"
 #include "forms/graphics.h"
 #include "forms/menus.h"
 
@@ -41,7 +42,7 @@ class TForm1 : public TForm {
     TImage *Image4 = nullptr;
     TQuery *Query2 = nullptr;
 
-    // Event handlers, bound by name in the form's construction.
+    // Event handlers, bound by name by the form data's connections (the queries' in code).
     void FormCreate(TObject *Sender);
     void Edit1Exit(TObject *Sender);
     void Edit4Exit(TObject *Sender);
@@ -85,12 +86,14 @@ class TForm1 : public TForm {
 
     void Dispatch(TMessage &Message) override;
     ~TForm1() override;
-    explicit TForm1(TComponent *Owner);
+    // Built from the form data, the embedded resources/Form1.ui unless another is given.
+    explicit TForm1(TComponent *Owner, const QString &formData = QStringLiteral(":/ruvo/Form1.ui"));
 
   private:
     void ChangeToProgramDirectory();
     void CloseOtherInstances();
-    void BindEvents();
+    THandlers PublishedHandlers();
+    void BindComponentEvents();
 
     TIcon *TrayIcon = nullptr;
     TNotifyIconData TrayData{};
@@ -100,7 +103,6 @@ class TForm1 : public TForm {
     std::unique_ptr<Components> components_;
     void CreateComponents();
     void SetUpControls();
-    void SetUpPictures();
 };
 
 extern TForm1 *Form1;

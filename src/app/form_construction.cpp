@@ -4,9 +4,9 @@
 #include "artwork.h"
 #include "forms/application.h"
 #include "forms/events.h"
+#include "forms/form_reader.h"
 #include "register/register_file.h"
 #include "sysutils/exceptions.h"
-#include "ui_Form1.h"
 
 struct TForm1::Components {
     TQuery Query1;
@@ -14,29 +14,30 @@ struct TForm1::Components {
     TDataSource DataSource1;
 };
 
-TForm1::TForm1(TComponent *Owner) : TForm(Owner) {
-    Ui_Form1 ui;
-    ui.setupUi(this);
-    DBGrid1 = ui.DBGrid1;
-    Edit1 = ui.Edit1;
-    Edit2 = ui.Edit2;
-    Edit3 = ui.Edit3;
-    Edit4 = ui.Edit4;
-    Edit5 = ui.Edit5;
-    Edit6 = ui.Edit6;
-    Image1 = ui.Image1;
-    SpeedButton2 = ui.SpeedButton2;
-    Label1 = ui.Label1;
-    Label2 = ui.Label2;
-    BitBtn1 = ui.BitBtn1;
-    SpeedButton1 = ui.SpeedButton1;
-    SpeedButton3 = ui.SpeedButton3;
-    Image2 = ui.Image2;
-    Image3 = ui.Image3;
-    Image4 = ui.Image4;
+TForm1::TForm1(TComponent *Owner, const QString &formData) : TForm(Owner) {
     CreateComponents();
+    ReadFormData(this, formData, PublishedHandlers());
+    FindComponent(this, DBGrid1, "DBGrid1");
+    FindComponent(this, Edit1, "Edit1");
+    FindComponent(this, Edit2, "Edit2");
+    FindComponent(this, Edit3, "Edit3");
+    FindComponent(this, Edit4, "Edit4");
+    FindComponent(this, Edit5, "Edit5");
+    FindComponent(this, Edit6, "Edit6");
+    FindComponent(this, Image1, "Image1");
+    FindComponent(this, SpeedButton2, "SpeedButton2");
+    FindComponent(this, Label1, "Label1");
+    FindComponent(this, Label2, "Label2");
+    FindComponent(this, BitBtn1, "BitBtn1");
+    FindComponent(this, SpeedButton1, "SpeedButton1");
+    FindComponent(this, SpeedButton3, "SpeedButton3");
+    FindComponent(this, Image2, "Image2");
+    FindComponent(this, Image3, "Image3");
+    FindComponent(this, Image4, "Image4");
+    FindComponent(this, PopupMenu1, "PopupMenu1");
+    FindComponent(this, N1, "N1");
     SetUpControls();
-    BindEvents();
+    BindComponentEvents();
 
     ChangeToProgramDirectory();
     // Resolved in the working directory at the first statement, so a register that cannot
@@ -61,85 +62,45 @@ void TForm1::CreateComponents() {
     Query2 = &components_->Query2;
     DataSource1 = &components_->DataSource1;
     DataSource1->DataSet = Query1;
-
-    PopupMenu1 = new TPopupMenu(this);
-    N1 = new TMenuItem(this);
-    N1->SetCaption(QStringLiteral("退出"));
-    PopupMenu1->Add(N1);
 }
 
 void TForm1::SetUpControls() {
-    SetCaption(QStringLiteral("Form1"));
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    Position = poDesktopCenter;
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(12);
-    setFont(font);
-
-    SetUpPictures();
+    setWindowIcon(ApplicationIcon());
     Label1->SetCaption(QStringLiteral(RUVO_SUPPORT_LINE1));
     Label2->SetCaption(QStringLiteral(RUVO_SUPPORT_LINE2));
-
-    DBGrid1->Font->Color = clBlack;
     DBGrid1->SetDataSource(DataSource1);
-    struct ColumnData {
-        const char *fieldName;
-        const char *title;
-        bool readOnly;
-    };
-    static const ColumnData columns[] = {
-        {"Qysh", "企业税号", false}, {"Qymc", "企业名称", false}, {"Frxm", "法人姓名", false},
-        {"Gmrq", "购买日期", false}, {"Gmts", "购买天数", true},  {"Glry", "管理人员", false},
-    };
-    for (const ColumnData &data : columns) {
-        TColumn *column = DBGrid1->Columns->Add();
-        column->FieldName = QString::fromLatin1(data.fieldName);
-        column->Title->Caption = QString::fromUtf8(data.title);
-        column->ReadOnly = data.readOnly;
-    }
 }
 
-void TForm1::SetUpPictures() {
-    setWindowIcon(ApplicationIcon());
-    const TDecodedPicture background = LoadBackground();
-    if (background.Ok())
-        Image1->Picture()->SetGraphic(background.Image);
-    else if (Application)
-        // The window works without its picture; the damage is reported, not hidden.
-        Application->ShowException(
-            Exception(QStringLiteral("The background picture cannot be read: %1").arg(background.Error)));
-    Image1->PictureChanged();
-    const std::pair<TImage *, TNotebook> notebooks[] = {
-        {Image2, TNotebook::Grey}, {Image3, TNotebook::Blue}, {Image4, TNotebook::Red}};
-    for (const auto &[image, colour] : notebooks) {
-        image->Picture()->SetIcon(NotebookIcon(colour));
-        image->PictureChanged();
-    }
-    BitBtn1->SetGlyph(SubmitGlyph());
+// The handlers the form data's connections may name. A new menu item or control event
+// is its form data (Form1.ui) and an entry here.
+THandlers TForm1::PublishedHandlers() {
+    return {
+        {QStringLiteral("FormCreate"), Bind(this, &TForm1::FormCreate)},
+        {QStringLiteral("FormShow"), Bind(this, &TForm1::FormShow)},
+        {QStringLiteral("Edit1Exit"), Bind(this, &TForm1::Edit1Exit)},
+        {QStringLiteral("Edit4Exit"), Bind(this, &TForm1::Edit4Exit)},
+        {QStringLiteral("Edit1KeyPress"), Bind(this, &TForm1::Edit1KeyPress)},
+        {QStringLiteral("Edit2KeyPress"), Bind(this, &TForm1::Edit2KeyPress)},
+        {QStringLiteral("Edit3KeyPress"), Bind(this, &TForm1::Edit3KeyPress)},
+        {QStringLiteral("Edit4KeyPress"), Bind(this, &TForm1::Edit4KeyPress)},
+        {QStringLiteral("Edit5KeyPress"), Bind(this, &TForm1::Edit5KeyPress)},
+        {QStringLiteral("Edit6KeyPress"), Bind(this, &TForm1::Edit6KeyPress)},
+        {QStringLiteral("DBGrid1ColExit"), Bind(this, &TForm1::DBGrid1ColExit)},
+        {QStringLiteral("DBGrid1DrawColumnCell"), Bind(this, &TForm1::DBGrid1DrawColumnCell)},
+        {QStringLiteral("SpeedButton2Click"), Bind(this, &TForm1::SpeedButton2Click)},
+        {QStringLiteral("SpeedButton3Click"), Bind(this, &TForm1::SpeedButton3Click)},
+        {QStringLiteral("SpeedButton1Click"), Bind(this, &TForm1::SpeedButton1Click)},
+        {QStringLiteral("BitBtn1Click"), Bind(this, &TForm1::BitBtn1Click)},
+        {QStringLiteral("Image1MouseDown"), Bind(this, &TForm1::Image1MouseDown)},
+        {QStringLiteral("Image1MouseUp"), Bind(this, &TForm1::Image1MouseUp)},
+        {QStringLiteral("Image1MouseMove"), Bind(this, &TForm1::Image1MouseMove)},
+        {QStringLiteral("N1Click"), Bind(this, &TForm1::N1Click)},
+    };
 }
 
-void TForm1::BindEvents() {
-    OnCreate = Bind(this, &TForm1::FormCreate);
-    OnShow = Bind(this, &TForm1::FormShow);
-    Edit1->OnExit = Bind(this, &TForm1::Edit1Exit);
-    Edit4->OnExit = Bind(this, &TForm1::Edit4Exit);
-    Edit1->OnKeyPress = Bind(this, &TForm1::Edit1KeyPress);
-    Edit2->OnKeyPress = Bind(this, &TForm1::Edit2KeyPress);
-    Edit3->OnKeyPress = Bind(this, &TForm1::Edit3KeyPress);
-    Edit4->OnKeyPress = Bind(this, &TForm1::Edit4KeyPress);
-    Edit5->OnKeyPress = Bind(this, &TForm1::Edit5KeyPress);
-    Edit6->OnKeyPress = Bind(this, &TForm1::Edit6KeyPress);
+// The queries are not in the form data, so their events are bound here.
+void TForm1::BindComponentEvents() {
     Query1->OnPostError = Bind(this, &TForm1::Query1PostError);
     Query1->BeforeScroll = Bind(this, &TForm1::Query1BeforeScroll);
     Query1->AfterScroll = Bind(this, &TForm1::Query1AfterScroll);
-    DBGrid1->OnColExit = Bind(this, &TForm1::DBGrid1ColExit);
-    DBGrid1->OnDrawColumnCell = Bind(this, &TForm1::DBGrid1DrawColumnCell);
-    SpeedButton2->OnClick = Bind(this, &TForm1::SpeedButton2Click);
-    SpeedButton3->OnClick = Bind(this, &TForm1::SpeedButton3Click);
-    SpeedButton1->OnClick = Bind(this, &TForm1::SpeedButton1Click);
-    BitBtn1->OnClick = Bind(this, &TForm1::BitBtn1Click);
-    Image1->OnMouseDown = Bind(this, &TForm1::Image1MouseDown);
-    Image1->OnMouseUp = Bind(this, &TForm1::Image1MouseUp);
-    Image1->OnMouseMove = Bind(this, &TForm1::Image1MouseMove);
-    N1->OnClick = Bind(this, &TForm1::N1Click);
 }

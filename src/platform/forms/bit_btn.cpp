@@ -1,7 +1,9 @@
 #include "forms/controls.h"
 
+#include "forms/application.h"
 #include "forms/dialogs.h"
 #include "forms/events.h"
+#include "sysutils/exceptions.h"
 
 #include <QBitmap>
 #include <QMouseEvent>
@@ -16,6 +18,13 @@ TBitBtn::TBitBtn(QWidget *parent) : QPushButton(parent) {
     setAutoDefault(true);
     connect(this, &QAbstractButton::clicked, this,
             [this] { FireEvent(OnClick, static_cast<TObject *>(this)); });
+}
+
+void TBitBtn::LoadGlyph(const QString &file) {
+    glyphFile_ = file;
+    SetGlyph(QPixmap(file));
+    if (glyph_.isNull() && Application)
+        Application->ShowException(Exception(QStringLiteral("The picture %1 cannot be read").arg(file)));
 }
 
 void TBitBtn::SetGlyph(const QPixmap &glyph) {

@@ -85,12 +85,18 @@ class TSpeedButton : public QAbstractButton {
 // transparent. A mouse click takes the focus first and is dropped when, after the exit
 // handler of the control that had the focus, the button does not hold it.
 class TBitBtn : public QPushButton {
+    Q_OBJECT
+    Q_PROPERTY(QString Glyph READ GlyphFile WRITE LoadGlyph)
+
   public:
     explicit TBitBtn(QWidget *parent = nullptr);
 
     TNotifyEvent OnClick;
 
     void SetGlyph(const QPixmap &glyph);
+    // The glyph from a picture file; one that cannot be read is reported, the button stays.
+    QString GlyphFile() const { return glyphFile_; }
+    void LoadGlyph(const QString &file);
     void SetFocus() { setFocus(Qt::OtherFocusReason); }
     void setVisible(bool visible) override;
 
@@ -100,6 +106,7 @@ class TBitBtn : public QPushButton {
 
   private:
     QPixmap glyph_;
+    QString glyphFile_;
 };
 
 enum TAlign { alNone, alClient };
@@ -109,6 +116,7 @@ enum TAlign { alNone, alClient };
 // mouse; a right or middle press does not, so then only events over the image arrive.
 class TImage : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString Picture READ PictureFile WRITE LoadPicture)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
     Q_PROPERTY(bool ClientAligned READ ClientAligned WRITE SetClientAligned)
 
@@ -122,6 +130,10 @@ class TImage : public QWidget {
     TPicture *Picture() { return &picture_; }
     // Call after changing the picture: redraws, and resizes when AutoSize is set.
     void PictureChanged();
+    // The picture from a file (an icon or a JPEG picture). One that cannot be read is
+    // reported and leaves the image empty: the form works without it.
+    QString PictureFile() const { return pictureFile_; }
+    void LoadPicture(const QString &file);
 
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
@@ -142,6 +154,7 @@ class TImage : public QWidget {
     bool Delivers(QMouseEvent *event) const;
 
     TPicture picture_;
+    QString pictureFile_;
     bool autoSize_ = false;
     bool clientAligned_ = false;
     bool captured_ = false;

@@ -6,6 +6,7 @@
 #include "forms/events.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QScrollBar>
 
@@ -22,6 +23,11 @@ int TColumn::Width() const {
 
 void TColumn::SetWidth(int width) {
     width_ = qMax(1, width);
+    grid_->ColumnsChanged();
+}
+
+void TColumn::SetTitleCaption(const QString &caption) {
+    title_.Caption = caption;
     grid_->ColumnsChanged();
 }
 
@@ -118,6 +124,39 @@ bool TDBGrid::TabStop() const {
 
 void TDBGrid::SetTabStop(bool tabStop) {
     setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TDBGrid::SetColor(TColor color) {
+    color_ = color;
+    viewport()->update();
+}
+
+namespace {
+// A form-data font onto a control's font; its colour is set apart.
+void AssignFont(TFont &to, const QFont &from) {
+    to.Name = from.family();
+    to.Height = -(from.pixelSize() > 0 ? from.pixelSize() : QFontInfo(from).pixelSize());
+}
+} // namespace
+
+void TDBGrid::SetFontData(const QFont &font) {
+    AssignFont(font_, font);
+    ColumnsChanged();
+}
+
+void TDBGrid::SetFontColor(TColor color) {
+    font_.Color = color;
+    viewport()->update();
+}
+
+void TDBGrid::SetTitleFontData(const QFont &font) {
+    AssignFont(titleFont_, font);
+    ColumnsChanged();
+}
+
+void TDBGrid::SetTitleFontColor(TColor color) {
+    titleFont_.Color = color;
+    viewport()->update();
 }
 
 // --- what the data set tells

@@ -42,7 +42,13 @@ class TColumnTitle {
 
 // A persistent grid column. It keeps its identity when the operator drags it elsewhere:
 // code that cares which field a column shows asks the column, not its position.
-class TColumn {
+// Form data sets its published properties: FieldName, text (the title) and ReadOnly.
+class TColumn : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString FieldName MEMBER FieldName)
+    Q_PROPERTY(QString text READ TitleCaption WRITE SetTitleCaption)
+    Q_PROPERTY(bool ReadOnly MEMBER ReadOnly)
+
   public:
     explicit TColumn(TDBGrid *grid) : grid_(grid) {}
 
@@ -57,6 +63,8 @@ class TColumn {
     int Index() const; // position among the grid's columns, from 0
     void SetIndex(int index);
     TDBGrid *Grid() const { return grid_; }
+    QString TitleCaption() const { return title_.Caption; }
+    void SetTitleCaption(const QString &caption);
 
   private:
     TDBGrid *grid_;
@@ -91,6 +99,11 @@ using TDrawColumnCellEvent = std::function<void(TObject *Sender, const TRect &Re
 class TDBGrid : public QAbstractScrollArea, private TDataSetObserver {
     Q_OBJECT
     Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
+    Q_PROPERTY(TColor Color READ Color WRITE SetColor)
+    Q_PROPERTY(QFont Font READ FontData WRITE SetFontData)
+    Q_PROPERTY(TColor FontColor READ FontColor WRITE SetFontColor)
+    Q_PROPERTY(QFont TitleFont READ TitleFontData WRITE SetTitleFontData)
+    Q_PROPERTY(TColor TitleFontColor READ TitleFontColor WRITE SetTitleFontColor)
 
   public:
     explicit TDBGrid(QWidget *parent = nullptr);
@@ -113,6 +126,21 @@ class TDBGrid : public QAbstractScrollArea, private TDataSetObserver {
 
     bool TabStop() const;
     void SetTabStop(bool tabStop);
+
+    // The background of the data cells.
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+    // Font and TitleFont as form data gives them: a font and its colour apart.
+    QFont FontData() const { return font_.ToQFont(); }
+    void SetFontData(const QFont &font);
+    TColor FontColor() const { return font_.Color; }
+    void SetFontColor(TColor color);
+    QFont TitleFontData() const { return titleFont_.ToQFont(); }
+    void SetTitleFontData(const QFont &font);
+    TColor TitleFontColor() const { return titleFont_.Color; }
+    void SetTitleFontColor(TColor color);
+    // A new column for form data to fill in.
+    Q_INVOKABLE QObject *AddColumn() { return Columns->Add(); }
 
     TNotifyEvent OnColExit;
     TDrawColumnCellEvent OnDrawColumnCell;
@@ -205,6 +233,7 @@ class TDBGrid : public QAbstractScrollArea, private TDataSetObserver {
     TDBGridColumns columns_{this};
     TFont font_;
     TFont titleFont_;
+    TColor color_ = clWindow;
     TCanvas canvas_;
     TInplaceEdit *editor_ = nullptr;
     bool editorActive_ = false;

@@ -35,7 +35,7 @@ void TDBGrid::paintEvent(QPaintEvent *) {
     LinkedDataSet();
     QPainter painter(viewport());
     const Layout layout = CurrentLayout();
-    painter.fillRect(viewport()->rect(), ColorToQColor(clWindow));
+    painter.fillRect(viewport()->rect(), ColorToQColor(color_));
     canvas_.SetPainter(&painter);
     std::exception_ptr failure;
     const bool focused = OwnsFocus();
@@ -76,7 +76,7 @@ void TDBGrid::DrawDataCell(int column, int row, const TRect &rect, bool focused)
     {
         // The column's font and colour: the grid's own, for every cell afresh.
         *canvas_.Font = *Font;
-        canvas_.Brush->Color = clWindow;
+        canvas_.Brush->Color = color_;
         canvas_.Pen->Color = clBlack;
         // The fields read the drawn row; the current row stays where it is.
         TDataSet::ActiveRecordScope drawnRow(linked_, row);

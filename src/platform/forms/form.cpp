@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
@@ -25,6 +26,23 @@ void TForm::Close()
 }
 
 void TForm::Dispatch(TMessage &) {}
+
+void TForm::SetColor(TColor color)
+{
+    color_ = color;
+    QPalette own = palette();
+    own.setColor(QPalette::Window, ColorToQColor(color));
+    setPalette(own);
+}
+
+void TForm::SetFontColor(TColor color)
+{
+    fontColor_ = color;
+    QPalette own = palette();
+    own.setColor(QPalette::WindowText, ColorToQColor(color));
+    own.setColor(QPalette::Text, ColorToQColor(color));
+    setPalette(own);
+}
 
 void TForm::SetLeft(int left) { move(left, y()); }
 void TForm::SetTop(int top) { move(x(), top); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/graphics.h"
+
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -20,12 +22,26 @@ struct TMessage {
     qintptr Result = 0;
 };
 
+namespace FormEnums {
+Q_NAMESPACE
 // Where a form is placed when it is first shown.
 enum TPosition { poDesigned, poDesktopCenter };
+Q_ENUM_NS(TPosition)
+} // namespace FormEnums
+using FormEnums::TPosition;
+using enum FormEnums::TPosition;
 
 // A top-level window. OnCreate fires once construction is complete (AfterConstruction),
 // OnShow once, the first time the form is shown, followed by the first placement.
+// Its published properties are what form data sets (forms/form_reader.h).
 class TForm : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(Qt::WindowFlags windowFlags READ windowFlags WRITE setWindowFlags)
+    Q_PROPERTY(FormEnums::TPosition Position MEMBER Position)
+    Q_PROPERTY(TColor Color READ Color WRITE SetColor)
+    Q_PROPERTY(TColor FontColor READ FontColor WRITE SetFontColor)
+    Q_PROPERTY(int PixelsPerInch MEMBER PixelsPerInch)
+
   public:
     explicit TForm(TComponent *Owner);
     ~TForm() override;
@@ -33,6 +49,8 @@ class TForm : public QWidget {
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TPosition Position = poDesigned;
+    // The density the form data's sizes were made for; its fonts' point sizes are read at it.
+    int PixelsPerInch = 96;
 
     TComponent *Owner() const { return owner_; }
 
@@ -56,6 +74,13 @@ class TForm : public QWidget {
     void SetWidth(int width);
     void SetHeight(int height);
 
+    // Shows where no control or picture covers the form.
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+    // The text colour of the form's font, which its controls inherit.
+    TColor FontColor() const { return fontColor_; }
+    void SetFontColor(TColor color);
+
     // The first placement of poDesktopCenter: centred on the virtual desktop, never negative.
     static QPoint DesktopCenterPlacement(QSize desktop, QSize window);
 
@@ -66,4 +91,6 @@ class TForm : public QWidget {
   private:
     TComponent *owner_;
     bool shownOnce_ = false;
+    TColor color_ = clBtnFace;
+    TColor fontColor_ = clWindowText;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <utility>
 
 namespace {
 
@@ -29,4 +30,21 @@ QColor SystemColor(quint32 index) {
 QColor ColorToQColor(TColor color) {
     if ((color & 0xFF000000u) == 0x80000000u) return SystemColor(color & 0xFFu);
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+bool IdentToColor(const QString &ident, TColor &color) {
+    static const std::pair<const char *, TColor> names[] = {
+        {"clBlack", clBlack},         {"clRed", clRed},
+        {"clLime", clLime},           {"clYellow", clYellow},
+        {"clBlue", clBlue},           {"clWhite", clWhite},
+        {"clWindow", clWindow},       {"clWindowText", clWindowText},
+        {"clHighlight", clHighlight}, {"clHighlightText", clHighlightText},
+        {"clBtnFace", clBtnFace},
+    };
+    for (const auto &[name, value] : names)
+        if (ident == QLatin1String(name)) {
+            color = value;
+            return true;
+        }
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 #include <QtGlobal>
 
 // A colour value as the program writes it: 0x00BBGGRR, or a system colour
@@ -21,6 +22,9 @@ inline constexpr TColor clBtnFace = 0x8000000F;
 
 // The screen colour of a value; system colours come from the application's palette.
 QColor ColorToQColor(TColor color);
+
+// The value of a colour named as the program writes it ("clBtnFace"); false for other names.
+bool IdentToColor(const QString &ident, TColor &color);
 
 // A rectangle by its edges; Right and Bottom lie just outside it.
 struct TRect {

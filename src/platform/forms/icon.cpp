@@ -1,5 +1,9 @@
 #include "forms/icon.h"
 
+#include "jpeg/jpeg_decoder.h"
+
+#include <QFile>
+#include <QImageReader>
 #include <QPixmap>
 #include <cstdlib>
 
@@ -42,4 +46,29 @@ void TIcon::Assign(const TPicture *picture) {
     }
     if (!nearest.isValid()) nearest = QSize(StandardSize, StandardSize);
     handle_ = QIcon(icon.pixmap(nearest));
+}
+
+QString TPicture::LoadFromFile(const QString &file) {
+    graphic_ = QImage();
+    icon_ = QIcon();
+    if (file.endsWith(QLatin1String(".ico"), Qt::CaseInsensitive)) {
+        icon_ = LoadIconFile(file);
+        return icon_.isNull() ? QStringLiteral("no icon") : QString();
+    }
+    QFile stream(file);
+    if (!stream.open(QIODevice::ReadOnly)) return stream.errorString();
+    const TDecodedPicture decoded = DecodeJpeg(stream.readAll());
+    if (decoded.Ok()) graphic_ = decoded.Image;
+    return decoded.Error;
+}
+
+QIcon LoadIconFile(const QString &file) {
+    QIcon icon;
+    QImageReader reader(file);
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        reader.jumpToImage(i);
+        const QImage image = reader.read();
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }

@@ -15,11 +15,17 @@ class TPicture {
 
     void SetGraphic(const QImage &image);
     void SetIcon(const QIcon &icon);
+    // An icon file (.ico) as the icon, any other file as a JPEG picture. On a file that
+    // cannot be read the picture is empty and the result says why.
+    QString LoadFromFile(const QString &file);
 
   private:
     QImage graphic_;
     QIcon icon_;
 };
+
+// Every image of an icon file, at its own size.
+QIcon LoadIconFile(const QString &file);
 
 // An icon object. Its handle is built from the picture's image nearest to the standard
 // icon size (32 × 32), so the notification area shows that image whatever size it asks for.

@@ -1,6 +1,8 @@
 #include "forms/controls.h"
 
+#include "forms/application.h"
 #include "forms/events.h"
+#include "sysutils/exceptions.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -43,6 +45,15 @@ TImage::TImage(QWidget *parent) : QWidget(parent) {
 void TImage::PictureChanged() {
     if (autoSize_ && !picture_.Empty()) resize(picture_.Size());
     update();
+}
+
+void TImage::LoadPicture(const QString &file) {
+    pictureFile_ = file;
+    const QString error = picture_.LoadFromFile(file);
+    PictureChanged();
+    if (!error.isEmpty() && Application)
+        Application->ShowException(
+            Exception(QStringLiteral("The picture %1 cannot be read: %2").arg(file, error)));
 }
 
 void TImage::SetAutoSize(bool autoSize) {

@@ -28,6 +28,12 @@ void TPopupMenu::Add(TMenuItem *item) {
     menu_->addAction(item->Action());
 }
 
+bool TPopupMenu::AddItem(QObject *item) {
+    auto *menuItem = qobject_cast<TMenuItem *>(item);
+    if (menuItem) Add(menuItem);
+    return menuItem != nullptr;
+}
+
 void TPopupMenu::Popup(int x, int y) {
     menu_->popup(QPoint(x, y));
 }

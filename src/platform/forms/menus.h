@@ -9,8 +9,11 @@
 class QAction;
 class QMenu;
 
-// One command of a pop-up menu.
+// One command of a pop-up menu; form data gives its caption as `text`.
 class TMenuItem : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ Caption WRITE SetCaption)
+
   public:
     explicit TMenuItem(TComponent *Owner);
 
@@ -26,11 +29,15 @@ class TMenuItem : public QObject {
 
 // A pop-up menu owned by a form, opened at a screen position.
 class TPopupMenu : public QObject {
+    Q_OBJECT
+
   public:
     explicit TPopupMenu(QWidget *Owner);
     ~TPopupMenu() override;
 
     void Add(TMenuItem *item);
+    // Form data's items, in their order; false for an object that is not a menu item.
+    Q_INVOKABLE bool AddItem(QObject *item);
     const std::vector<TMenuItem *> &Items() const { return items_; }
     // Opens the menu with its top-left corner at the screen point (x, y).
     void Popup(int x, int y);
