@@ -84,6 +84,7 @@ class TForm1 : public TForm {
     const TIcon *TrayIconObject() const { return TrayIcon; }
 
     void Dispatch(TMessage &Message) override;
+    bool CloseQuery() override;
     ~TForm1() override;
     explicit TForm1(TComponent *Owner);
 
