@@ -33,6 +33,14 @@ class OneInstance : public ::testing::Test {
         EXPECT_TRUE(newest.Running());
     }
 
+    // The newest holds the channel: the next start ends it with code 0 and runs alone.
+    void ExpectTheNextStartReplacesTheNewest() {
+        RealProgram &newest = *started.back();
+        Start();
+        EXPECT_TRUE(newest.EndsWithCodeZero());
+        ExpectOnlyTheNewestRuns();
+    }
+
     ProgramInstall install;
     std::vector<std::unique_ptr<RealProgram>> started;
 };
@@ -40,17 +48,11 @@ class OneInstance : public ::testing::Test {
 // Each start stops in its start-up error box; the newer start ends the older, box and all.
 TEST_F(OneInstance, AnOlderHeldInItsStartUpErrorBoxEndsWithCodeZero) {
     ASSERT_NO_FATAL_FAILURE(WriteNotARegister());
-    RealProgram &older = Start();
+    Start();
     ASSERT_TRUE(install.WaitForChannelHeld());
-    Start();
-    EXPECT_TRUE(older.EndsWithCodeZero());
-    ExpectOnlyTheNewestRuns();
-
+    ExpectTheNextStartReplacesTheNewest();
     // And the one in its box now is ended by the next start in turn.
-    RealProgram &middle = *started.back();
-    Start();
-    EXPECT_TRUE(middle.EndsWithCodeZero());
-    ExpectOnlyTheNewestRuns();
+    ExpectTheNextStartReplacesTheNewest();
 }
 
 // A stopped older instance never answers: it is ended, and the newer listens in its place.
@@ -62,12 +64,7 @@ TEST_F(OneInstance, AStoppedOlderIsEndedAndTheNewerListens) {
 
     Start();
     ExpectOnlyTheNewestRuns();
-
-    // It holds the channel itself: the next start ends it with code 0.
-    RealProgram &newer = *started.back();
-    Start();
-    EXPECT_TRUE(newer.EndsWithCodeZero());
-    ExpectOnlyTheNewestRuns();
+    ExpectTheNextStartReplacesTheNewest();
 }
 
 TEST_F(OneInstance, ThreeStartsAtOnceLeaveOneThatListens) {

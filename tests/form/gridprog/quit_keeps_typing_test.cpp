@@ -45,20 +45,23 @@ class QuitWithARowPending : public ProgramGridTest, public ::testing::WithParamI
         before = StoredRows();
     }
 
+    // Typed into the first row's cell, the cell not left.
+    void TypeIntoFirstRow(int column, const QString &text) {
+        ClickIndicator(0);
+        for (int i = 0; i < column; ++i)
+            Key(Qt::Key_Right);
+        Key(Qt::Key_Return); // the editor, its text selected: typing replaces it
+        Type(text);
+        ASSERT_EQ(form->Query1->State(), TDataSetState::dsEdit);
+    }
+
     void Leave(Pending pending) {
         switch (pending) {
         case Pending::TypedName:
-            ClickIndicator(0);
-            Key(Qt::Key_Right);
-            Key(Qt::Key_Return); // the editor, its text selected: typing replaces it
-            Type(QStringLiteral("NEWNAME"));
-            ASSERT_EQ(form->Query1->State(), TDataSetState::dsEdit);
+            ASSERT_NO_FATAL_FAILURE(TypeIntoFirstRow(1, QStringLiteral("NEWNAME")));
             break;
         case Pending::DuplicateTaxNo:
-            ClickIndicator(0);
-            Key(Qt::Key_Return);
-            Type(QStringLiteral("B"));
-            ASSERT_EQ(form->Query1->State(), TDataSetState::dsEdit);
+            ASSERT_NO_FATAL_FAILURE(TypeIntoFirstRow(0, QStringLiteral("B")));
             break;
         case Pending::UntouchedNewRow:
             ClickIndicator(1);
