@@ -85,6 +85,7 @@ class TForm1 : public TForm {
     const TIcon *TrayIconObject() const { return TrayIcon; }
 
     void Dispatch(TMessage &Message) override;
+    bool CloseQuery() override;
     ~TForm1() override;
     // Built from the form data, the embedded resources/Form1.ui unless another is given.
     explicit TForm1(TComponent *Owner, const QString &formData = QStringLiteral(":/ruvo/Form1.ui"));

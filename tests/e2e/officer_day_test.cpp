@@ -236,6 +236,8 @@ TEST_F(OfficerDay, LookupsSavesARefusedDateAndTheTrayIcon) {
     const auto stored = ReadRegister(folder.Register());
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored,
-              (std::vector<RegisterRow>{BoughtToday(start[0]), BoughtToday(start[1]), start[2], rows[3]}))
-        << "nothing stored for the refused row";
+              (std::vector<RegisterRow>{BoughtToday(start[0]), BoughtToday(start[1]), start[2], rows[3],
+                                        RegisterRow{kRefused, std::nullopt, std::nullopt, std::nullopt,
+                                                    std::nullopt, std::nullopt, std::nullopt}}))
+        << "the refused row, left pending with its tax number, is posted on quit";
 }

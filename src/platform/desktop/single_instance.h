@@ -3,15 +3,24 @@
 #include <QString>
 #include <functional>
 
-// One running instance per user and session. Claiming asks every running
-// instance of `key` to close, then stands as the running one: when a later
-// start asks, `closeRequested` runs from this process's event loop.
+// One running instance per user and session, and it is the newest start.
 //
-// The channel is a local socket in the abstract namespace, named with the uid
-// and the session's runtime directory; the kernel frees it when a process
-// dies, so a crash leaves nothing behind. A lock file in the runtime
-// directory serialises starts that happen at the same moment.
-void ClaimSingleInstance(const QString &key, std::function<void()> closeRequested);
+// Each start takes the next number of the session's start order (a counter in the runtime
+// directory, taken under a lock file) and claims the channel: a local socket in the
+// abstract namespace, named with the uid and the session's runtime directory, which the
+// kernel frees when a process dies. The claim goes on from the event loop and never
+// blocks the start: an instance that holds the channel is asked to close; one that does
+// not free it within a second is stuck and is ended with SIGTERM (and SIGCONT, should it
+// be stopped), then SIGKILL. Only an older instance is ever asked or ended, and only one
+// of this user running this program. A start that finds a newer one ends itself.
+//
+// `closeRequested` runs when a newer start asks this instance to end or is found to exist:
+// from this process's event loop (a modal box's included), or at once, before this
+// returns, when a newer start already exists. `listening`,
+// when given, runs once this instance holds the channel. Returns this start's number.
+quint64 ClaimSingleInstance(const QString &key, std::function<void()> closeRequested,
+                            std::function<void()> listening = {});
 
-// The socket name `key` gets for this user and session.
-QString SingleInstanceServerName(const QString &key);
+// The socket name `key` gets for this user in the session whose runtime directory is given,
+// or this session's when none is.
+QString SingleInstanceServerName(const QString &key, const QString &runtimeDirectory = {});

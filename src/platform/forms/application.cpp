@@ -80,13 +80,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    WatchEndRequests([this] {
-        // As the application window's close request: close the main form once there is one.
-        if (mainForm_)
-            RunGuarded([this] { mainForm_->Close(); });
-        else
-            Terminate();
-    });
+    WatchEndRequests([this] { RequestEnd(); });
 }
 
 void TApplication::Adopt(TForm *form) {
@@ -103,11 +97,25 @@ void TApplication::DestroyForms() {
     }
     mainForm_ = nullptr;
     terminated_ = false;
+    ending_ = false;
 }
 
 void TApplication::Run() {
-    if (mainForm_) mainForm_->show();
+    if (mainForm_ && !terminated_) mainForm_->show();
     if (!terminated_) QCoreApplication::exec();
+    if (ending_ && mainForm_) {
+        // Out of every loop and handler now, so nothing is re-entered. What cannot be saved is
+        // left; the end goes on regardless.
+        try {
+            mainForm_->CloseQuery();
+        } catch (...) {
+        }
+    }
+}
+
+void TApplication::RequestEnd() {
+    ending_ = true;
+    Terminate();
 }
 
 void TApplication::Terminate() {

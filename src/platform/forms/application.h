@@ -21,7 +21,8 @@ class TApplication {
     TApplication(const TApplication &) = delete;
     TApplication &operator=(const TApplication &) = delete;
 
-    // Font substitutions and the session's end requests (SIGTERM, SIGINT, SIGHUP close the main form).
+    // Font substitutions and the session's end requests (SIGTERM, SIGINT, SIGHUP end the program
+    // as RequestEnd does).
     void Initialize();
 
     // Caption of the library's message boxes.
@@ -33,17 +34,24 @@ class TApplication {
         auto *form = new T(nullptr);
         ref = form;
         Adopt(form);
-        form->AfterConstruction();
+        // An end requested while the form was built skips its start-up.
+        if (!terminated_) form->AfterConstruction();
         if (!mainForm_) mainForm_ = form;
     }
 
     TForm *MainForm() const { return mainForm_; }
 
-    // Shows the main form and runs the message loop until Terminate.
+    // Shows the main form and runs the message loop until Terminate. After an end request the
+    // main form's CloseQuery then saves what it can.
     void Run();
     // Ends the message loop once the current message is handled.
     void Terminate();
     bool Terminated() const { return terminated_; }
+    // The session's end or a newer instance: the program ends in any state, before its main form
+    // exists, inside its start-up or under a modal box. Every loop is left at once; no box is
+    // shown from then on, since no one is there to answer it.
+    void RequestEnd();
+    bool Ending() const { return ending_; }
 
     // Shows an exception in a modal box: the title as caption, the error icon, the message
     // with a full stop added when its last character sorts after ".".
@@ -65,6 +73,7 @@ class TApplication {
     std::vector<TForm *> forms_;
     TForm *mainForm_ = nullptr;
     bool terminated_ = false;
+    bool ending_ = false;
 };
 
 extern TApplication *Application;

@@ -22,6 +22,8 @@ TMessageBoxPresenter &Presenter() {
 } // namespace
 
 QMessageBox::StandardButton ShowMessageBox(const TMessageBoxRequest &request) {
+    // The program is ending on the session's or a newer instance's request: a box would hold it.
+    if (Application && Application->Ending()) return QMessageBox::NoButton;
     ++boxesShown;
     const TMessageBoxPresenter presenter = Presenter(); // a copy: the box may swap it
     return presenter ? presenter(request) : ShowRealBox(request);

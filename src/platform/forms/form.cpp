@@ -19,6 +19,7 @@ void TForm::AfterConstruction() { FireEvent(OnCreate, static_cast<TObject *>(thi
 
 void TForm::Close()
 {
+    if (!CloseQuery()) return;
     if (Application && Application->MainForm() == this)
         Application->Terminate();
     else

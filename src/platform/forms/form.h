@@ -56,8 +56,11 @@ class TForm : public QWidget {
 
     // Fires OnCreate; called by TApplication::CreateForm after the constructor returned.
     void AfterConstruction();
-    // On the main form: asks the application to terminate. Otherwise hides the form.
+    // Asks CloseQuery first; then, on the main form, asks the application to terminate, and
+    // otherwise hides the form. What CloseQuery throws goes to the caller: the form stays.
     void Close();
+    // Whether the form may close; a form saves here what must outlive it.
+    virtual bool CloseQuery() { return true; }
     // Message dispatch; forms override it to route their own messages. Unknown ones are ignored.
     virtual void Dispatch(TMessage &Message);
 

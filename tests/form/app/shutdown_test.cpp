@@ -9,7 +9,7 @@ namespace {
 
 using Kind = ShellCall::Kind;
 
-TEST(Shutdown, QuitFromTheTrayMenuEndsTheLoopTheEndRemovesTheIconAndSavesNothing) {
+TEST(Shutdown, QuitFromTheTrayMenuPostsTheEditEndsTheLoopAndTheEndRemovesTheIcon) {
     ProgramOverRegister program;
     program.register_.AddRow(QStringLiteral("A"), 20);
     ShellRecorder &shell = program.shell;
@@ -30,7 +30,7 @@ TEST(Shutdown, QuitFromTheTrayMenuEndsTheLoopTheEndRemovesTheIconAndSavesNothing
     ASSERT_EQ(shell.Count(Kind::DeleteIcon), 1);
     EXPECT_EQ(shell.calls.front().data.uID, TRAY_ICON_ID);
     EXPECT_EQ(shell.Count(Kind::AddIcon), 0);
-    EXPECT_EQ(program.register_.DayCount(QStringLiteral("A")), 20);
+    EXPECT_EQ(program.register_.DayCount(QStringLiteral("A")), 7);
 }
 
 } // namespace

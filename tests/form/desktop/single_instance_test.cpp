@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,11 +32,47 @@ class SingleInstanceProcesses : public testing::Test {
     }
     QProcess *Start() { return Start(runtime); }
 
+    // Everything the process printed so far.
+    QByteArray Printed(QProcess &process) {
+        QByteArray &printed = printed_[&process];
+        printed += process.readAllStandardOutput();
+        return printed;
+    }
+
+    // Waits up to 20 s until the process has printed `text`.
+    bool WaitForPrinted(QProcess &process, QByteArrayView text) {
+        for (int round = 0; round < 200; ++round) {
+            if (Printed(process).contains(text)) return true;
+            if (process.state() == QProcess::NotRunning) break;
+            process.waitForReadyRead(100);
+        }
+        return Printed(process).contains(text);
+    }
+
     // True once the process stands as the running instance.
-    static bool StandsAsRunning(QProcess &process) {
-        while (!process.canReadLine())
-            if (!process.waitForReadyRead(20000)) return false;
-        return process.readLine() == "running\n";
+    bool StandsAsRunning(QProcess &process) { return WaitForPrinted(process, "running\n"); }
+
+    // The number the process took in the session's start order; 0 before it printed it.
+    quint64 StartNumber(QProcess &process) {
+        const QByteArray printed = Printed(process);
+        const qsizetype at = printed.indexOf("start ");
+        return at < 0 ? 0 : printed.mid(at + 6).split('\n').front().toULongLong();
+    }
+
+    bool WaitForStartNumber(QProcess &process) { return WaitForPrinted(process, "start "); }
+
+    // The processes of `started` still running once all but one have ended, or after 20 s.
+    static std::vector<QProcess *> Survivors(const std::vector<QProcess *> &started) {
+        std::vector<QProcess *> left;
+        for (int round = 0; round < 200; ++round) {
+            left.clear();
+            for (QProcess *process : started) {
+                process->waitForFinished(50);
+                if (process->state() != QProcess::NotRunning) left.push_back(process);
+            }
+            if (left.size() <= 1) break;
+        }
+        return left;
     }
 
     static bool EndedWithCodeZero(QProcess &process) {
@@ -61,6 +98,7 @@ class SingleInstanceProcesses : public testing::Test {
 
   private:
     std::vector<std::unique_ptr<QProcess>> processes_;
+    std::map<QProcess *, QByteArray> printed_;
 };
 
 TEST_F(SingleInstanceProcesses, TheOlderEndsWithCodeZeroAndTheNewerRuns) {
@@ -81,30 +119,54 @@ TEST_F(SingleInstanceProcesses, AKilledInstanceLeavesNothingThatBlocksTheNextSta
     ExpectReplacedByANewer(*next);
 }
 
-TEST_F(SingleInstanceProcesses, StartsAtTheSameMomentLeaveOne) {
+TEST_F(SingleInstanceProcesses, StartsAtTheSameMomentLeaveTheNewest) {
     std::vector<QProcess *> started;
     for (int i = 0; i < 3; ++i)
         started.push_back(Start());
-    auto running = [&] {
-        std::vector<QProcess *> left;
-        for (QProcess *process : started) {
-            process->waitForFinished(50);
-            if (process->state() != QProcess::NotRunning) left.push_back(process);
-        }
-        return left;
-    };
-    auto survivors = running();
-    for (int round = 0; round < 200 && survivors.size() > 1; ++round)
-        survivors = running();
+    const auto survivors = Survivors(started);
     ASSERT_EQ(survivors.size(), 1u) << "instances left running";
+    QProcess &survivor = *survivors.front();
+    EXPECT_TRUE(StandsAsRunning(survivor));
+    ExpectStillRunning(survivor);
     for (QProcess *process : started) {
-        if (process != survivors.front()) {
-            EXPECT_TRUE(EndedWithCodeZero(*process));
-        }
+        if (process == &survivor) continue;
+        EXPECT_TRUE(EndedWithCodeZero(*process));
+        // An instance that ended may have done so before it printed its number.
+        EXPECT_LT(StartNumber(*process), StartNumber(survivor)) << "an older instance outlived a newer";
     }
-    EXPECT_TRUE(StandsAsRunning(*survivors.front()));
-    ExpectStillRunning(*survivors.front());
+    EXPECT_EQ(StartNumber(survivor), 3u);
 }
+
+// An older instance that never answers (stopped) holds the channel. Newer starts do not
+// wait on it: the newest ends it, listens, and is the one left; a newer start that was
+// waiting for it meanwhile ends itself rather than close the newest.
+class StoppedOlderInstance : public SingleInstanceProcesses, public testing::WithParamInterface<int> {};
+
+TEST_P(StoppedOlderInstance, IsEndedAndOnlyTheNewestRuns) {
+    QProcess *const stopped = Start();
+    ASSERT_TRUE(StandsAsRunning(*stopped));
+    ::kill(pid_t(stopped->processId()), SIGSTOP);
+
+    std::vector<QProcess *> started{stopped};
+    for (int i = 0; i < GetParam(); ++i) {
+        started.push_back(Start());
+        ASSERT_TRUE(WaitForStartNumber(*started.back()));
+    }
+    const auto survivors = Survivors(started);
+    ASSERT_EQ(survivors.size(), 1u) << "instances left running";
+    EXPECT_EQ(survivors.front(), started.back()) << "the newest start did not go on";
+    EXPECT_TRUE(StandsAsRunning(*started.back()));
+    ExpectStillRunning(*started.back());
+    // The ones between ended themselves; the stopped one was ended by a signal.
+    for (size_t i = 1; i + 1 < started.size(); ++i)
+        EXPECT_TRUE(EndedWithCodeZero(*started[i]));
+
+    // The newest holds the channel: a later start closes it as usual.
+    ExpectReplacedByANewer(*started.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(NewerStarts, StoppedOlderInstance, testing::Values(1, 2),
+                         [](const auto &info) { return info.param == 1 ? "One" : "Two"; });
 
 TEST_F(SingleInstanceProcesses, SessionsWithTheirOwnRuntimeFolderDoNotMeet) {
     QTemporaryDir otherSession;
