@@ -136,6 +136,32 @@ TEST(Startup, AfterAStartThatFailedBeforeTheIconALaterEvaluationWorksOnceTheRegi
     EXPECT_EQ(Shown(form->TrayIconObject()->Handle()), NotebookShown(TNotebook::Blue));
 }
 
+// The counts stored by an earlier day's start say 3 days; by today's date the purchase is
+// 60 days back. A start that failed at its refresh leaves them stale, and the first
+// evaluation that adds the icon must not show them.
+TEST(Startup, AfterAStartThatFailedAtItsRefreshTheFirstEvaluationRefreshesTheDayCounts) {
+    ProgramOverRegister program;
+    program.register_.AddRow(QStringLiteral("A"), 60, 3);
+    program.register_.Lock();
+    MessageBoxRecorder boxes;
+    TForm1 *form = program.Start();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    ASSERT_EQ(form->TrayIconObject(), nullptr);
+
+    program.register_.Unlock();
+    form->RefreshAlertLevel();
+    EXPECT_EQ(program.register_.DayCount(QStringLiteral("A")), 60);
+    EXPECT_EQ(AlertLevel, 3);
+    ASSERT_EQ(program.shell.Count(Kind::AddIcon), 1);
+    EXPECT_EQ(AddedPicture(program.shell), NotebookShown(TNotebook::Red));
+
+    // Once refreshed, later evaluations leave the counts to the single-row writes.
+    program.register_.SetDayCount(QStringLiteral("A"), 4);
+    form->RefreshAlertLevel();
+    EXPECT_EQ(program.register_.DayCount(QStringLiteral("A")), 4);
+    EXPECT_EQ(AlertLevel, 1);
+}
+
 TEST(Startup, TheFormIsTheDesignedBorderlessWindowOnTop) {
     TempProgramFolder folder;
     ShellRecorder shell;
