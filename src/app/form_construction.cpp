@@ -142,4 +142,7 @@ void TForm1::BindEvents() {
     Image1->OnMouseUp = Bind(this, &TForm1::Image1MouseUp);
     Image1->OnMouseMove = Bind(this, &TForm1::Image1MouseMove);
     N1->OnClick = Bind(this, &TForm1::N1Click);
+    for (TEdit *edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+        edit->OnTextTooLong = Bind(this, &TForm1::EntryTextTooLong);
+    DBGrid1->OnEditTextTooLong = Bind(this, &TForm1::DBGrid1EditTextTooLong);
 }
