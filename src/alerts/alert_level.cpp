@@ -37,9 +37,14 @@ void TForm1::EvaluateAlertLevel() {
 // After a save or a column exit: the tray icon is replaced only when the level changed.
 // At levels 2 and 3 the picture is given again all the same; at level 1 it is left alone.
 void TForm1::RefreshAlertLevel() {
-    // Start-up may have failed before it made the icon object. The evaluation then works
-    // as after a start-up that failed at a count: the first level found adds the tray icon.
-    if (!TrayIcon) TrayIcon = new TIcon;
+    // Start-up may have failed at its day-count refresh, before it made the icon object:
+    // the stored counts are then an earlier day's, so the refresh runs first. The evaluation
+    // then works as after a start-up that failed at a count: the first level found adds the
+    // tray icon.
+    if (!TrayIcon) {
+        RefreshDayCounts();
+        TrayIcon = new TIcon;
+    }
 
     bool changed = false;
     AnyOver55 = AnyRowPast(Query2, kOver55Count);

@@ -67,10 +67,13 @@ class TForm1 : public TForm {
     void N1Click(TObject *Sender);
     void Query1BeforeScroll(TDataSet *DataSet);
     void Query1AfterScroll(TDataSet *DataSet);
+    void EntryTextTooLong(TObject *Sender);
+    void DBGrid1EditTextTooLong(TObject *Sender);
 
     // Steps shared by the handlers.
     void ReloadListing(TListing listing);
     int CountTaxNo(const QString &taxNo);
+    void FitEntryRowToColumns();
     void RefreshDayCounts();
     void EvaluateAlertLevel();
     void RefreshAlertLevel();

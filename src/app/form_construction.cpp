@@ -95,6 +95,8 @@ THandlers TForm1::PublishedHandlers() {
         {QStringLiteral("Image1MouseUp"), Bind(this, &TForm1::Image1MouseUp)},
         {QStringLiteral("Image1MouseMove"), Bind(this, &TForm1::Image1MouseMove)},
         {QStringLiteral("N1Click"), Bind(this, &TForm1::N1Click)},
+        {QStringLiteral("EntryTextTooLong"), Bind(this, &TForm1::EntryTextTooLong)},
+        {QStringLiteral("DBGrid1EditTextTooLong"), Bind(this, &TForm1::DBGrid1EditTextTooLong)},
     };
 }
 

@@ -10,6 +10,7 @@ void TForm1::ReloadListing(TListing listing) {
     Query1->SQL->Clear();
     Query1->SQL->Add(QString::fromLatin1(listing == TListing::Ordered ? kOrderedListing : kUnorderedListing));
     Query1->Open();
+    FitEntryRowToColumns();
 }
 
 int TForm1::CountTaxNo(const QString &taxNo) {

@@ -1,6 +1,7 @@
 #include "db/value_conversion.h"
 
 #include "sysutils/exceptions.h"
+#include "sysutils/gbk_width.h"
 
 #include <QLocale>
 #include <cmath>
@@ -38,20 +39,6 @@ QString VariantToText(const Variant &value) {
     if (const auto *number = std::get_if<double>(&value)) return QString::number(*number, 'g', 15);
     if (const auto *date = std::get_if<TDateTime>(&value)) return DateToStr(*date);
     return {};
-}
-
-QString CutToGbkWidth(const QString &text, int bytes) {
-    if (bytes <= 0) return text;
-    int used = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const int width = text[i].unicode() < 0x80 ? 1 : 2;
-        if (used + width > bytes) break;
-        used += width;
-        i += pair ? 2 : 1;
-    }
-    return text.left(i);
 }
 
 bool TextToInteger(const QString &text, qint64 &out) {

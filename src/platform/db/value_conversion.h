@@ -7,10 +7,6 @@ namespace db_detail {
 // Text of a value as a field shows it: empty for NULL, a date in the short date format.
 QString VariantToText(const Variant &value);
 
-// A text cut to `bytes` bytes counted as the GBK code page counts them (an ASCII
-// character 1, any other 2), never inside a character. 0 means no limit.
-QString CutToGbkWidth(const QString &text, int bytes);
-
 // Readings of a text that the column conversions accept.
 bool TextToInteger(const QString &text, qint64 &out); // a number in the locale, rounded to whole
 bool TextToDate(const QString &text, TDateTime &out); // short date, locale date, ISO, day number

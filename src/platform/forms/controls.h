@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/byte_limited_edit.h"
 #include "forms/form.h"
 #include "forms/icon.h"
 
@@ -45,20 +46,22 @@ using TMouseMoveEvent = std::function<void(TObject *Sender, TShiftState Shift, i
 void ReleaseFocusBeforeHiding(QWidget *control);
 
 // A single-line edit. OnKeyPress sees every typed character (Enter as 13) before the edit
-// does; OnExit fires when the focus moves to another control of the form.
-class TEdit : public QLineEdit {
+// does; OnExit fires when the focus moves to another control of the form; OnTextTooLong
+// when a pasted text was refused for being longer than MaxByteLength.
+class TEdit : public TByteLimitedEdit {
   public:
     explicit TEdit(QWidget *parent = nullptr);
 
     TNotifyEvent OnExit;
     TKeyPressEvent OnKeyPress;
+    TNotifyEvent OnTextTooLong;
 
     QString Text() const { return text(); }
-    void SetText(const QString &text) { setText(text); }
     void SetFocus() { setFocus(Qt::OtherFocusReason); }
     void setVisible(bool visible) override;
 
   protected:
+    void TextTooLong() override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;

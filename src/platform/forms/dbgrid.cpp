@@ -357,7 +357,7 @@ void TDBGrid::ShowEditor(bool selectAll) {
     }
     if (!selectAll) editor_->end(false);
     editor_->setFont(Font->ToQFont());
-    PlaceEditor();
+    BringEditorIntoView();
     editor_->show();
     editor_->setFocus(Qt::OtherFocusReason);
 }
@@ -386,9 +386,21 @@ void TDBGrid::PlaceEditor() {
 void TDBGrid::LoadEditorText() {
     if (!editorActive_) return;
     const TField *field = SelectedField();
-    editor_->setText(field ? field->AsString() : QString());
+    editor_->SetMaxByteLength(field ? field->Size() : 0);
+    editor_->SetText(field ? field->AsString() : QString());
     editor_->selectAll();
     editorModified_ = false;
+}
+
+void TDBGrid::BringEditorIntoView() {
+    if (!editorActive_) return;
+    ScrollToCurrent();
+    ScrollToColumn();
+    PlaceEditor();
+}
+
+void TDBGrid::EditorTextTooLong() {
+    FireEvent(OnEditTextTooLong, static_cast<TObject *>(this));
 }
 
 // --- focus

@@ -144,6 +144,8 @@ class TDBGrid : public QAbstractScrollArea, private TDataSetObserver {
 
     TNotifyEvent OnColExit;
     TDrawColumnCellEvent OnDrawColumnCell;
+    // A text pasted into the in-place editor was refused: longer than the selected field's Size().
+    TNotifyEvent OnEditTextTooLong;
 
     // Fills the rectangle with the canvas brush and writes the column's display text in
     // the canvas font: 2 px in and 2 px down, right-aligned fields 3 px from the right.
@@ -212,6 +214,8 @@ class TDBGrid : public QAbstractScrollArea, private TDataSetObserver {
     void HideEditor();
     void PlaceEditor();
     void LoadEditorText();
+    void BringEditorIntoView();
+    void EditorTextTooLong();
     void FocusChanged(QWidget *old, QWidget *now);
     void GridLostFocus();
     bool OwnsFocus() const;

@@ -6,7 +6,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
-TInplaceEdit::TInplaceEdit(TDBGrid *grid, QWidget *parent) : QLineEdit(parent), grid_(grid) {
+TInplaceEdit::TInplaceEdit(TDBGrid *grid, QWidget *parent) : TByteLimitedEdit(parent), grid_(grid) {
     setFrame(false);
     // Never a stop of the form's Tab chain: the grid hands it the focus itself.
     setFocusPolicy(Qt::ClickFocus);
@@ -78,6 +78,8 @@ bool TInplaceEdit::ChangesText(const QKeyEvent *event) {
 }
 
 void TInplaceEdit::keyPressEvent(QKeyEvent *event) {
+    // The wheel may have scrolled the cell away; a key acts on the cell the operator sees.
+    grid_->BringEditorIntoView();
     if (BelongsToGrid(event)) {
         grid_->GridKey(event);
         return;
@@ -90,9 +92,14 @@ void TInplaceEdit::keyPressEvent(QKeyEvent *event) {
 }
 
 void TInplaceEdit::inputMethodEvent(QInputMethodEvent *event) {
+    grid_->BringEditorIntoView();
     if (!event->commitString().isEmpty() && !grid_->AllowEditorChange()) {
         event->accept();
         return;
     }
     QLineEdit::inputMethodEvent(event);
+}
+
+void TInplaceEdit::TextTooLong() {
+    grid_->EditorTextTooLong();
 }

@@ -1,18 +1,20 @@
 #pragma once
 
-#include <QLineEdit>
+#include "forms/byte_limited_edit.h"
 
 class TDBGrid;
 
 // The grid's in-place editor. Keys that navigate leave it for the grid; keys that change
-// the text first ask the grid whether the row may be edited (which starts the edit).
-class TInplaceEdit : public QLineEdit {
+// the text first ask the grid whether the row may be edited (which starts the edit). It
+// holds no more than its column's width. Every key first brings the edited cell into view.
+class TInplaceEdit : public TByteLimitedEdit {
   public:
     explicit TInplaceEdit(TDBGrid *grid, QWidget *parent);
 
   protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void TextTooLong() override;
 
   private:
     bool BelongsToGrid(const QKeyEvent *event) const;

@@ -23,7 +23,7 @@ bool TypesCharacter(const QKeyEvent *event) {
 
 } // namespace
 
-TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {}
+TEdit::TEdit(QWidget *parent) : TByteLimitedEdit(parent) {}
 
 QString TEdit::FilterTyped(const QString &typed) {
     QString kept;
@@ -73,4 +73,8 @@ void TEdit::focusOutEvent(QFocusEvent *event) {
     // Leaving the window (a box, a menu, another program) is not leaving the control.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
     FireEvent(OnExit, static_cast<TObject *>(this));
+}
+
+void TEdit::TextTooLong() {
+    FireEvent(OnTextTooLong, static_cast<TObject *>(this));
 }

@@ -27,6 +27,7 @@ bool BindEvent(QObject *control, const QString &event, const std::any &handler) 
            Assign(control, event, "OnShow", &TForm::OnShow, handler) ||
            Assign(control, event, "OnExit", &TEdit::OnExit, handler) ||
            Assign(control, event, "OnKeyPress", &TEdit::OnKeyPress, handler) ||
+           Assign(control, event, "OnTextTooLong", &TEdit::OnTextTooLong, handler) ||
            Assign(control, event, "OnClick", &TSpeedButton::OnClick, handler) ||
            Assign(control, event, "OnClick", &TBitBtn::OnClick, handler) ||
            Assign(control, event, "OnClick", &TMenuItem::OnClick, handler) ||
@@ -34,5 +35,6 @@ bool BindEvent(QObject *control, const QString &event, const std::any &handler) 
            Assign(control, event, "OnMouseUp", &TImage::OnMouseUp, handler) ||
            Assign(control, event, "OnMouseMove", &TImage::OnMouseMove, handler) ||
            Assign(control, event, "OnColExit", &TDBGrid::OnColExit, handler) ||
-           Assign(control, event, "OnDrawColumnCell", &TDBGrid::OnDrawColumnCell, handler);
+           Assign(control, event, "OnDrawColumnCell", &TDBGrid::OnDrawColumnCell, handler) ||
+           Assign(control, event, "OnEditTextTooLong", &TDBGrid::OnEditTextTooLong, handler);
 }

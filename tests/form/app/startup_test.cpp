@@ -139,13 +139,26 @@ TEST_P(FailedStartup, ErrorShownOnceWindowStillOpensNoTrayIconFileUntouched) {
 INSTANTIATE_TEST_SUITE_P(Registers, FailedStartup, ::testing::ValuesIn(brokenRegisters),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Startup, AfterAStartThatFailedBeforeTheIconALaterEvaluationWorksOnceTheRegisterIsFree) {
+// A start over a locked register: it fails at the day-count refresh, before the icon
+// object exists, and later evaluations find the register free or not.
+class FailedAtRefresh : public ::testing::Test {
+  protected:
+    // Starts over one row whose purchase lies `daysAgo` back, `dayCount` stored by an earlier start.
+    TForm1 *StartLocked(int daysAgo, int dayCount) {
+        program.register_.AddRow(QStringLiteral("A"), daysAgo, dayCount);
+        program.register_.Lock();
+        TForm1 *form = program.Start();
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(form->TrayIconObject(), nullptr);
+        return form;
+    }
+
     ProgramOverRegister program;
-    program.register_.AddRow(QStringLiteral("A"), 52, 52);
-    program.register_.Lock();
     MessageBoxRecorder boxes;
-    TForm1 *form = program.Start();
-    ASSERT_EQ(boxes.boxes.size(), 1u);
+};
+
+TEST_F(FailedAtRefresh, ALaterEvaluationWorksOnceTheRegisterIsFree) {
+    TForm1 *form = StartLocked(52, 52);
 
     // Still locked: the evaluation fails like any statement, and nothing else happens.
     EXPECT_THROW(form->RefreshAlertLevel(), EDatabaseError);
@@ -158,6 +171,25 @@ TEST(Startup, AfterAStartThatFailedBeforeTheIconALaterEvaluationWorksOnceTheRegi
     ASSERT_EQ(program.shell.Count(Kind::AddIcon), 1);
     ASSERT_NE(form->TrayIconObject(), nullptr);
     EXPECT_EQ(Shown(form->TrayIconObject()->Handle()), NotebookShown(TNotebook::Blue));
+}
+
+// The stored count says 3 days; by today's date the purchase is 60 days back. The first
+// evaluation, which adds the icon, must not show the earlier day's counts.
+TEST_F(FailedAtRefresh, TheFirstLaterEvaluationRefreshesTheDayCountsFirst) {
+    TForm1 *form = StartLocked(60, 3);
+
+    program.register_.Unlock();
+    form->RefreshAlertLevel();
+    EXPECT_EQ(program.register_.DayCount(QStringLiteral("A")), 60);
+    EXPECT_EQ(AlertLevel, 3);
+    ASSERT_EQ(program.shell.Count(Kind::AddIcon), 1);
+    EXPECT_EQ(AddedPicture(program.shell), NotebookShown(TNotebook::Red));
+
+    // Once refreshed, later evaluations leave the counts to the single-row writes.
+    program.register_.SetDayCount(QStringLiteral("A"), 4);
+    form->RefreshAlertLevel();
+    EXPECT_EQ(program.register_.DayCount(QStringLiteral("A")), 4);
+    EXPECT_EQ(AlertLevel, 1);
 }
 
 TEST(Startup, TheFormIsTheDesignedBorderlessWindowOnTop) {
