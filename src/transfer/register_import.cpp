@@ -58,7 +58,10 @@ class Importer {
         for (int c = 0; c < int(ImportColumn::Count); ++c) {
             const int at = header_.position[c];
             if (at >= 0 && at < int(record.fields.size()))
-                text[c] = QString::fromStdString(record.fields[at]).trimmed();
+                text[c] = QString::fromStdString(record.fields[at]);
+            // Texts keep their spaces (an export writes them back in quotes); only a cell of
+            // spaces counts as empty, and the tax number is matched without them.
+            if (text[c].trimmed().isEmpty() || c == int(ImportColumn::Qysh)) text[c] = text[c].trimmed();
         }
         const QString &taxNo = text[int(ImportColumn::Qysh)];
         if (taxNo.isEmpty()) return Refuse(record.line, QStringLiteral("没有企业税号"), summary);
