@@ -1,9 +1,11 @@
 #include "app/Unit1.h"
+#include "app/transfer_command.h"
 #include "forms/application.h"
 
 #include <exception>
 
 int main(int argc, char *argv[]) {
+    if (const auto exitCode = RunTransferCommand(argc, argv)) return *exitCode;
     TApplication application(argc, argv);
     try {
         Application->Initialize();
