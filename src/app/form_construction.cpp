@@ -63,6 +63,7 @@ void TForm1::CreateComponents() {
     DataSource1->DataSet = Query1;
 
     PopupMenu1 = new TPopupMenu(this);
+    AddTransferMenuItems();
     N1 = new TMenuItem(this);
     N1->SetCaption(QStringLiteral("退出"));
     PopupMenu1->Add(N1);

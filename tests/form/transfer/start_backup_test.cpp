@@ -29,9 +29,7 @@ TEST(StartBackup, TheDaysCopyHoldsTheRegisterAsItWasBeforeTheRefresh) {
     EXPECT_EQ(RegisterFixture(folder.FilePath(TodaysBackup())).DayCount(QStringLiteral("OLD")), 7);
 
     // A second start the same day keeps the first copy.
-    {
-        StartedProgram again;
-    }
+    { StartedProgram again; }
     EXPECT_EQ(RegisterFixture(folder.FilePath(TodaysBackup())).DayCount(QStringLiteral("OLD")), 7);
 }
 
