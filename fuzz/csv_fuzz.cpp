@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Each line, as text, is also a candidate date.
     for (std::size_t start = 0; start <= bytes.size();) {
         const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
-        const ImportDate date = ReadImportDate(QString::fromUtf8(bytes.data() + start, qsizetype(end - start)));
+        const ImportDate date =
+            ReadImportDate(QString::fromUtf8(bytes.data() + start, qsizetype(end - start)));
         if (date.reading == DateReading::Date && (date.day < 1 || date.day > 2958465)) __builtin_trap();
         start = end + 1;
     }

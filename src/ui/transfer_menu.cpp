@@ -19,6 +19,20 @@ namespace {
 
 constexpr int kRefusedShown = 20; // lines a summary box lists; the rest are counted
 
+// The progress dialog lets events through, the tray's among them: one transfer at a time.
+bool transferring = false;
+class TransferGuard {
+  public:
+    TransferGuard() : busy_(transferring) { transferring = true; }
+    ~TransferGuard() {
+        if (!busy_) transferring = false;
+    }
+    bool Busy() const { return busy_; }
+
+  private:
+    bool busy_;
+};
+
 // Progress in thousandths, so that a file of any size fits the dialog's range.
 class TransferProgress {
   public:
@@ -58,6 +72,8 @@ void ShowFailure(const QString &text) {
 } // namespace
 
 void TForm1::ImportItemClick(TObject *) {
+    const TransferGuard guard;
+    if (guard.Busy()) return;
     const QString file =
         ChooseFile(QFileDialog::AcceptOpen, QStringLiteral("导入登记簿"),
                    {QStringLiteral("CSV 文件 (*.csv *.txt)"), QStringLiteral("所有文件 (*)")});
@@ -104,6 +120,8 @@ void TForm1::ImportItemClick(TObject *) {
 }
 
 void TForm1::ExportItemClick(TObject *) {
+    const TransferGuard guard;
+    if (guard.Busy()) return;
     const QString file =
         ChooseFile(QFileDialog::AcceptSave, QStringLiteral("导出登记簿"),
                    {QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("CSV 文件 (*.csv)")});
