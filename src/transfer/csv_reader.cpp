@@ -24,7 +24,7 @@ CsvReader::CsvReader(std::istream &in) : in_(in) {
     encoding_ = IsUtf8(in_) ? TextEncoding::Utf8 : TextEncoding::Gb18030;
     in_.clear();
     in_.seekg(0);
-    decoder_ = std::make_unique<TextDecoder>(encoding_ == TextEncoding::Utf8 ? "UTF-8" : "GB18030");
+    if (encoding_ == TextEncoding::Gb18030) decoder_ = std::make_unique<TextDecoder>("GB18030");
     Peek();
     if (buffer_.compare(pos_, 3, "\xEF\xBB\xBF") == 0) pos_ += 3;
     DetectSeparator();
@@ -44,11 +44,15 @@ bool CsvReader::Fill() {
     bytesRead_ += qint64(got);
     if (got == 0) {
         atEnd_ = true;
-        if (!decoder_->Finish()) throw CsvError{line_};
+        if (decoder_ && !decoder_->Finish()) throw CsvError{line_};
         return false;
     }
     const std::size_t before = buffer_.size();
-    if (!decoder_->Decode(piece, got, buffer_)) broken_ = true;
+    // UTF-8 was checked whole before reading: its bytes are the text as they stand.
+    if (!decoder_)
+        buffer_.append(piece, got);
+    else if (!decoder_->Decode(piece, got, buffer_))
+        broken_ = true;
     // No text holds a zero byte; a file that does is not one.
     if (const std::size_t zero = buffer_.find('\0', before); zero != std::string::npos) {
         buffer_.resize(zero);

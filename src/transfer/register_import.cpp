@@ -20,6 +20,16 @@ constexpr char kWidths[] = "select qysh,qymc,frxm,lxdh,glry from dat";
 constexpr char kLookup[] = "select rowid,gmrq from dat where qysh=:qysh collate nocase limit 1";
 constexpr char kInsert[] = "insert into dat(qysh,qymc,frxm,lxdh,gmrq,gmts,glry) "
                            "values(:qysh,:qymc,:frxm,:lxdh,:gmrq,:gmts,:glry)";
+// Where the register refuses a second row of a tax number (letter case ignored), a new
+// number is written in one step, and a known one, refused by the index, is updated. It
+// gives a row only when it wrote one.
+constexpr char kInsertNew[] = "insert or ignore into dat(qysh,qymc,frxm,lxdh,gmrq,gmts,glry) "
+                              "values(:qysh,:qymc,:frxm,:lxdh,:gmrq,:gmts,:glry) returning 1";
+// A unique index on the tax number alone, letters compared without case.
+constexpr char kCaseBlindKey[] =
+    "select count(*) from pragma_index_list('dat') l, pragma_index_xinfo(l.name) x "
+    "where l.\"unique\"=1 and l.partial=0 and x.key=1 and x.name='qysh' and x.coll='NOCASE' "
+    "and (select count(*) from pragma_index_xinfo(l.name) where key=1)=1";
 // An empty value of the file binds as NULL and leaves the register's value.
 constexpr char kUpdate[] = "update dat set qysh=:qysh,qymc=coalesce(:qymc,qymc),frxm=coalesce(:frxm,frxm),"
                            "lxdh=coalesce(:lxdh,lxdh),gmrq=:gmrq,gmts=:gmts,glry=coalesce(:glry,glry) "
@@ -35,17 +45,26 @@ Variant DayOrNull(std::optional<qint64> day) {
     return day ? Variant(TDateTime(double(*day))) : Variant();
 }
 
+bool IsBlank(const std::string &field) {
+    // Most cells hold some plain character; only the rest need reading as text.
+    for (char c : field)
+        if (c != ' ' && c != '\t' && (c & 0x80) == 0) return false;
+    return QString::fromStdString(field).trimmed().isEmpty();
+}
+
 bool AllEmpty(const CsvRecord &record) {
     for (const std::string &field : record.fields)
-        if (!QString::fromStdString(field).trimmed().isEmpty()) return false;
+        if (!IsBlank(field)) return false;
     return true;
 }
 
 class Importer {
   public:
     Importer(TDatabase &database, const ImportHeader &header, const ImportOptions &options)
-        : header_(header), options_(options), lookup_(database, QString::fromLatin1(kLookup)),
-          insert_(database, QString::fromLatin1(kInsert)), update_(database, QString::fromLatin1(kUpdate)) {
+        : header_(header), options_(options), keyed_(HasCaseBlindKey(database)),
+          lookup_(database, QString::fromLatin1(kLookup)),
+          insert_(database, QString::fromLatin1(keyed_ ? kInsertNew : kInsert)),
+          update_(database, QString::fromLatin1(kUpdate)) {
         TBulkStatement widths(database, QString::fromLatin1(kWidths));
         for (int i = 0; i < int(std::size(kTextColumns)); ++i)
             width_[int(kTextColumns[i])] = widths.ColumnSize(i);
@@ -61,7 +80,8 @@ class Importer {
                 text[c] = QString::fromStdString(record.fields[at]);
             // Texts keep their spaces (an export writes them back in quotes); only a cell of
             // spaces counts as empty, and the tax number is matched without them.
-            if (text[c].trimmed().isEmpty() || c == int(ImportColumn::Qysh)) text[c] = text[c].trimmed();
+            if (c == int(ImportColumn::Qysh) || QStringView(text[c]).trimmed().isEmpty())
+                text[c] = text[c].trimmed();
         }
         const QString &taxNo = text[int(ImportColumn::Qysh)];
         if (taxNo.isEmpty()) return Refuse(record.line, QStringLiteral("没有企业税号"), summary);
@@ -102,8 +122,23 @@ class Importer {
         if (options_.refused) options_.refused({line, reason});
     }
 
+    static bool HasCaseBlindKey(TDatabase &database) {
+        TBulkStatement key(database, QString::fromLatin1(kCaseBlindKey));
+        const bool keyed = key.Next() && std::get<qint64>(key.Value(0, TFieldType::ftInteger)) > 0;
+        key.Reset();
+        return keyed;
+    }
+
     void Write(const QString (&text)[int(ImportColumn::Count)], std::optional<qint64> day,
                ImportSummary &summary) {
+        if (keyed_) {
+            BindColumns(insert_, text, day);
+            if (insert_.Next()) {
+                insert_.Reset();
+                ++summary.added;
+                return;
+            }
+        }
         lookup_.Bind(0, text[int(ImportColumn::Qysh)]);
         const bool found = lookup_.Next();
         Variant row, stored;
@@ -115,22 +150,28 @@ class Importer {
         // A purchase date never moves backwards.
         if (const auto *storedDay = std::get_if<TDateTime>(&stored))
             if (!day || qint64(storedDay->Value) > *day) day = qint64(storedDay->Value);
-        const Variant dayCount = day ? Variant(options_.today - *day) : Variant();
         TBulkStatement &statement = found ? update_ : insert_;
-        statement.Bind(0, text[int(ImportColumn::Qysh)]);
-        statement.Bind(1, TextOrNull(text[int(ImportColumn::Qymc)]));
-        statement.Bind(2, TextOrNull(text[int(ImportColumn::Frxm)]));
-        statement.Bind(3, TextOrNull(text[int(ImportColumn::Lxdh)]));
-        statement.Bind(4, DayOrNull(day));
-        statement.Bind(5, dayCount);
-        statement.Bind(6, TextOrNull(text[int(ImportColumn::Glry)]));
+        BindColumns(statement, text, day);
         if (found) statement.Bind(7, row);
         statement.Run();
         ++(found ? summary.updated : summary.added);
     }
 
+    // The seven columns of an insert or an update, the day count reckoned from the date.
+    void BindColumns(TBulkStatement &statement, const QString (&text)[int(ImportColumn::Count)],
+                     std::optional<qint64> day) {
+        statement.Bind(0, text[int(ImportColumn::Qysh)]);
+        statement.Bind(1, TextOrNull(text[int(ImportColumn::Qymc)]));
+        statement.Bind(2, TextOrNull(text[int(ImportColumn::Frxm)]));
+        statement.Bind(3, TextOrNull(text[int(ImportColumn::Lxdh)]));
+        statement.Bind(4, DayOrNull(day));
+        statement.Bind(5, day ? Variant(options_.today - *day) : Variant());
+        statement.Bind(6, TextOrNull(text[int(ImportColumn::Glry)]));
+    }
+
     const ImportHeader &header_;
     const ImportOptions &options_;
+    bool keyed_; // the register refuses a second row of a tax number, letter case ignored
     TBulkStatement lookup_, insert_, update_;
     int width_[int(ImportColumn::Count)] = {};
     QHash<QString, qint64> seen_; // tax numbers of the file, upper case, with their first line

@@ -76,6 +76,16 @@ TEST_F(RegisterImport, KnownTaxNumberTakesTheFilesNonEmptyColumnsWhateverItsLett
     EXPECT_EQ(folder.Rows(), QStringList{"91ABC|新名|张三||2026-12-01|14|李四"});
 }
 
+TEST_F(RegisterImport, ARegisterWithoutTheUniqueIndexIsMergedAllTheSame) {
+    folder.Exec(QStringLiteral("drop index dat_qysh"));
+    folder.AddRow(QStringLiteral("91abc"), QStringLiteral("旧名"));
+    const ImportSummary summary =
+        Import(QStringLiteral("企业税号,企业名称\n91ABC,新名\n91NEW,新户\n").toUtf8());
+    EXPECT_EQ(summary.updated, 1);
+    EXPECT_EQ(summary.added, 1);
+    EXPECT_EQ(folder.Rows(), (QStringList{"91ABC|新名|||||", "91NEW|新户|||||"}));
+}
+
 struct DateMerge {
     const char *fileDate;
     const char *expected; // the register's date after the import
