@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -58,8 +59,13 @@ int Import(const TransferRequest &request) {
     options.dryRun = request.dryRun;
     options.today = qint64(Date().Value);
     options.refused = [](const RefusedLine &line) { Print(stderr, RefusedLineText(line)); };
+    // A trial never makes the register: without one it runs on an empty one of its own.
+    QTemporaryDir scratch;
+    const bool trialWithoutRegister = request.dryRun && !QFileInfo::exists(RegisterPath());
+    const QString path =
+        trialWithoutRegister ? scratch.filePath(QString::fromLatin1(kRegisterFileName)) : RegisterPath();
     try {
-        const auto database = MakeRegisterDatabase(RegisterPath());
+        const auto database = MakeRegisterDatabase(path);
         Print(stdout, ImportSummaryText(ImportRegister(*database, request.file, options)));
         return 0;
     } catch (const ImportFailure &failure) {

@@ -49,6 +49,14 @@ TEST_F(TransferCommand, DryRunWritesNothing) {
     EXPECT_TRUE(folder.Rows().isEmpty());
 }
 
+TEST_F(TransferCommand, DryRunWithoutARegisterMakesNone) {
+    ASSERT_TRUE(QFile::remove(folder.FilePath(QStringLiteral("dat.sqlite"))));
+    const QString file = Input("qysh\n91A\n");
+    EXPECT_EQ(Run({QStringLiteral("--import"), file, QStringLiteral("--dry-run")}), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("新增 1 户")));
+    EXPECT_FALSE(QFile::exists(folder.FilePath(QStringLiteral("dat.sqlite"))));
+}
+
 TEST_F(TransferCommand, NothingDoneGivesOneAndTheReason) {
     const QString file = Input("no,header,here\n");
     EXPECT_EQ(Run({QStringLiteral("--import"), file}), 1);
