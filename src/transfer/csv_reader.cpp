@@ -2,20 +2,31 @@
 
 #include "transfer/text_decoder.h"
 
+#include <QByteArrayView>
+
 namespace {
 
 constexpr std::size_t kPiece = 1 << 16;
 
-// Whether every byte from the stream's current place on is UTF-8.
+// Whether every byte from the stream's current place on is UTF-8. Qt checks each piece
+// up to its last whole character; a character cut by the piece's end goes with the next.
 bool IsUtf8(std::istream &in) {
-    TextDecoder decoder("UTF-8");
-    std::string scratch;
+    std::string bytes;
     char piece[kPiece];
     while (in.read(piece, sizeof piece) || in.gcount() > 0) {
-        scratch.clear();
-        if (!decoder.Decode(piece, std::size_t(in.gcount()), scratch)) return false;
+        bytes.append(piece, std::size_t(in.gcount()));
+        std::size_t whole = bytes.size();
+        for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+            const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+            if ((c & 0xC0) == 0x80) continue;
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (length > back) whole = bytes.size() - back;
+            break;
+        }
+        if (!QByteArrayView(bytes.data(), qsizetype(whole)).isValidUtf8()) return false;
+        bytes.erase(0, whole);
     }
-    return decoder.Finish();
+    return bytes.empty();
 }
 
 } // namespace

@@ -21,10 +21,9 @@ constexpr char kLookup[] = "select rowid,gmrq from dat where qysh=:qysh collate 
 constexpr char kInsert[] = "insert into dat(qysh,qymc,frxm,lxdh,gmrq,gmts,glry) "
                            "values(:qysh,:qymc,:frxm,:lxdh,:gmrq,:gmts,:glry)";
 // Where the register refuses a second row of a tax number (letter case ignored), a new
-// number is written in one step, and a known one, refused by the index, is updated. It
-// gives a row only when it wrote one.
+// number is written in one step, and a known one, refused by the index, is updated.
 constexpr char kInsertNew[] = "insert or ignore into dat(qysh,qymc,frxm,lxdh,gmrq,gmts,glry) "
-                              "values(:qysh,:qymc,:frxm,:lxdh,:gmrq,:gmts,:glry) returning 1";
+                              "values(:qysh,:qymc,:frxm,:lxdh,:gmrq,:gmts,:glry)";
 // A unique index on the tax number alone, letters compared without case.
 constexpr char kCaseBlindKey[] =
     "select count(*) from pragma_index_list('dat') l, pragma_index_xinfo(l.name) x "
@@ -133,8 +132,8 @@ class Importer {
                ImportSummary &summary) {
         if (keyed_) {
             BindColumns(insert_, text, day);
-            if (insert_.Next()) {
-                insert_.Reset();
+            insert_.Run();
+            if (insert_.RowsWritten() > 0) {
                 ++summary.added;
                 return;
             }

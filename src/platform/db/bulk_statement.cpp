@@ -25,10 +25,12 @@ void TBulkStatement::Run() {
     }
 }
 
-// Giving the statement back resets it; borrowing it again is a cache lookup.
 void TBulkStatement::Reset() {
-    stmt_.reset();
-    stmt_ = std::make_unique<db_detail::Statement>(engine_->Prepare(engineSql_));
+    stmt_->Reset();
+}
+
+qint64 TBulkStatement::RowsWritten() const {
+    return engine_->Changes();
 }
 
 int TBulkStatement::ColumnCount() const {

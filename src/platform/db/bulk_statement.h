@@ -25,6 +25,8 @@ class TBulkStatement {
     bool Next();
     // Runs a statement that gives no rows, then makes it ready for the next values.
     void Run();
+    // Rows the statement last run wrote (an insert refused by "or ignore" wrote none).
+    qint64 RowsWritten() const;
     // Ends a result early so that the statement can run again.
     void Reset();
     int ColumnCount() const;
