@@ -1,6 +1,7 @@
 #include "generated_register.h"
 #include "ratio_reporter.h"
 #include "register_bench.h"
+#include "transfer_bench.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -15,6 +16,7 @@ int main(int argc, char **argv) {
     for (int rows : sizes)
         std::fprintf(stderr, "register %d: %s\n", rows, qPrintable(GeneratedRegister(rows)));
     RegisterRegisterBenchmarks(sizes);
+    RegisterTransferBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     ReleaseBenchmarkRegisters();

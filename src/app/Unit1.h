@@ -84,6 +84,12 @@ class TForm1 : public TForm {
     void NarrowWindow();
     void RestoreWindow();
 
+    // The register in and out of files, from the tray menu.
+    TMenuItem *ImportItem = nullptr;
+    TMenuItem *ExportItem = nullptr;
+    void ImportItemClick(TObject *Sender);
+    void ExportItemClick(TObject *Sender);
+
     // The icon object whose picture the notification area shows; null until start-up makes it.
     const TIcon *TrayIconObject() const { return TrayIcon; }
 

@@ -36,6 +36,8 @@ TForm1::TForm1(TComponent *Owner, const QString &formData) : TForm(Owner) {
     FindComponent(this, Image4, "Image4");
     FindComponent(this, PopupMenu1, "PopupMenu1");
     FindComponent(this, N1, "N1");
+    FindComponent(this, ImportItem, "ImportItem");
+    FindComponent(this, ExportItem, "ExportItem");
     SetUpControls();
     BindComponentEvents();
 
@@ -95,6 +97,8 @@ THandlers TForm1::PublishedHandlers() {
         {QStringLiteral("Image1MouseUp"), Bind(this, &TForm1::Image1MouseUp)},
         {QStringLiteral("Image1MouseMove"), Bind(this, &TForm1::Image1MouseMove)},
         {QStringLiteral("N1Click"), Bind(this, &TForm1::N1Click)},
+        {QStringLiteral("ImportItemClick"), Bind(this, &TForm1::ImportItemClick)},
+        {QStringLiteral("ExportItemClick"), Bind(this, &TForm1::ExportItemClick)},
         {QStringLiteral("EntryTextTooLong"), Bind(this, &TForm1::EntryTextTooLong)},
         {QStringLiteral("DBGrid1EditTextTooLong"), Bind(this, &TForm1::DBGrid1EditTextTooLong)},
     };

@@ -1,10 +1,13 @@
 #include "app/Unit1.h"
+#include "db/database.h"
+#include "transfer/daily_backup.h"
 
-// The start-up steps, in this order: the day counts first, so that everything after them
-// sees today's counts; the icon object before the level gives it a picture; the tray icon
+// The start-up steps, in this order: the day's copy of the register before anything writes to
+// it; the day counts, so that everything after them sees today's counts; the icon object before the level gives it a picture; the tray icon
 // with that picture; then the listing for the grid. A failing step ends the handler, and
 // the application shows the failure; start-up goes on without the remaining steps.
 void TForm1::FormCreate(TObject *) {
+    BackUpRegisterAtStart(DefaultDatabase());
     RefreshDayCounts();
     TrayIcon = new TIcon;
     EvaluateAlertLevel();

@@ -37,11 +37,15 @@ QString RegisterDirectory() {
 // The register is looked for in the working directory, so it must be the register's
 // folder whatever folder the program was started from. A failure leaves the inherited one.
 void TForm1::ChangeToProgramDirectory() {
+    QDir::setCurrent(MakeRegisterDirectory());
+}
+
+QString MakeRegisterDirectory() {
     const QString directory = RegisterDirectory();
     if (!QFileInfo::exists(directory)) {
         // The register holds the office's contacts: its folder is the user's alone.
         QDir().mkpath(QFileInfo(directory).path());
         QDir().mkdir(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    QDir::setCurrent(directory);
+    return directory;
 }

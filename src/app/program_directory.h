@@ -13,3 +13,5 @@ QString UserDataDirectory();
 // Where the register lives: the program's folder when it holds dat.sqlite (a folder
 // carried with the program), otherwise the per-user data folder.
 QString RegisterDirectory();
+// The register's folder, made (for its user alone) when missing.
+QString MakeRegisterDirectory();

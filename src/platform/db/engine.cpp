@@ -77,6 +77,10 @@ void Statement::Run() {
     }
 }
 
+void Statement::Reset() {
+    sqlite3_reset(stmt_);
+}
+
 int Statement::ColumnCount() const {
     return sqlite3_column_count(stmt_);
 }
@@ -168,6 +172,10 @@ void Engine::Exec(const QString &sql) {
         sqlite3_free(error);
         throw EDatabaseError(message);
     }
+}
+
+qint64 Engine::Changes() const {
+    return sqlite3_changes64(db_);
 }
 
 qint64 Engine::LastInsertRowid() const {

@@ -41,6 +41,8 @@ class Statement {
     void BindAll(const std::vector<Variant> &values, int first = 1);
     bool Step(); // true while a row is there; throws EDatabaseError
     void Run();  // steps to the end
+    // Ready to run again; the bound values stay.
+    void Reset();
     int ColumnCount() const;
     QString ColumnName(int column) const;
     QString DeclaredType(int column) const;
@@ -67,6 +69,7 @@ class Engine {
     Statement Prepare(const QString &sql);
     void Exec(const QString &sql); // one or more statements, no parameters
     qint64 LastInsertRowid() const;
+    qint64 Changes() const; // rows the last insert, update or delete wrote
     bool HasTable(const QString &name);
     std::vector<ColumnInfo> TableColumns(const QString &table);
     [[noreturn]] void Fail() const; // throws the connection's last error

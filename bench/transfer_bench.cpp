@@ -1,0 +1,148 @@
+#include "transfer_bench.h"
+
+#include "generated_register.h"
+#include "register/register_file.h"
+#include "sqlite_baseline.h"
+#include "sysutils/datetime.h"
+#include "transfer/register_export.h"
+#include "transfer/register_import.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kRegisterRows = 1000000;
+constexpr int kImportRows = 100000;
+
+QString DataFile(const QString &name) {
+    QDir().mkpath(QStringLiteral(RUVO_BENCH_DATA_DIR));
+    return QDir(QStringLiteral(RUVO_BENCH_DATA_DIR)).filePath(name);
+}
+
+struct ImportRow {
+    QByteArray taxNo, name, person, phone, date, officer;
+    qint64 day;
+};
+
+// New enterprises (tax numbers the generated register does not hold), with every column.
+ImportRow RowToImport(int i) {
+    const qint64 day = qint64(Date().Value) - i % 90;
+    return {QByteArray("92") + QByteArray::number(i).rightJustified(16, '0'),
+            QStringLiteral("新登记第%1号商贸有限公司").arg(i).toUtf8(),
+            QStringLiteral("李%1").arg(QChar(0x4E00 + i % 500)).toUtf8(),
+            QByteArray("139") + QByteArray::number(i).rightJustified(8, '0'),
+            TDateTime(double(day)).ToDate().toString(QStringLiteral("yyyy/M/d")).toUtf8(),
+            QStringLiteral("王%1").arg(QChar(0x4E00 + i % 300)).toUtf8(),
+            day};
+}
+
+QString ImportFile() {
+    const QString path = DataFile(QStringLiteral("import-%1.csv").arg(kImportRows));
+    if (QFile::exists(path)) return path;
+    QFile file(path + QStringLiteral(".part"));
+    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the import file");
+    file.write("企业税号,企业名称,法人姓名,联系电话,购买日期,管理人员\r\n");
+    for (int i = 0; i < kImportRows; ++i) {
+        const ImportRow r = RowToImport(i);
+        file.write(r.taxNo + ',' + r.name + ',' + r.person + ',' + r.phone + ',' + r.date + ',' + r.officer +
+                   "\r\n");
+    }
+    file.close();
+    QFile::rename(file.fileName(), path);
+    return path;
+}
+
+// A fresh copy of the generated register for each run, made outside the timing.
+QString FreshRegister(benchmark::State &state) {
+    state.PauseTiming();
+    const QString copy = DataFile(QStringLiteral("import-target.sqlite"));
+    QFile::remove(copy);
+    if (!QFile::copy(GeneratedRegister(kRegisterRows), copy)) state.SkipWithError("cannot copy the register");
+    state.ResumeTiming();
+    return copy;
+}
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void ImportThroughRuvo(benchmark::State &state) {
+    const QString file = ImportFile();
+    for (auto _ : state) {
+        const QString path = FreshRegister(state);
+        auto database = MakeRegisterDatabase(path);
+        ImportOptions options;
+        options.today = qint64(Date().Value);
+        const ImportSummary summary = ImportRegister(*database, file, options);
+        if (summary.added != kImportRows) state.SkipWithError("rows were refused");
+    }
+    state.counters["peak_MB"] = double(PeakKilobytes()) / 1024;
+}
+
+void ImportThroughSqlite3(benchmark::State &state) {
+    std::vector<ImportRow> rows;
+    for (int i = 0; i < kImportRows; ++i)
+        rows.push_back(RowToImport(i));
+    const qint64 today = qint64(Date().Value);
+    for (auto _ : state) {
+        const QString path = FreshRegister(state);
+        SqliteBaseline raw(path);
+        raw.Run(raw.Statement("begin"));
+        sqlite3_stmt *insert =
+            raw.Statement("insert into dat(qysh,qymc,frxm,lxdh,gmrq,gmts,glry) values(?,?,?,?,?,?,?)");
+        for (const ImportRow &r : rows) {
+            sqlite3_bind_text(insert, 1, r.taxNo.constData(), int(r.taxNo.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, r.name.constData(), int(r.name.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 3, r.person.constData(), int(r.person.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 4, r.phone.constData(), int(r.phone.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(insert, 5, r.day);
+            sqlite3_bind_int64(insert, 6, today - r.day);
+            sqlite3_bind_text(insert, 7, r.officer.constData(), int(r.officer.size()), SQLITE_STATIC);
+            raw.Run(insert);
+            sqlite3_reset(insert);
+        }
+        raw.Run(raw.Statement("commit"));
+    }
+}
+
+void Export(benchmark::State &state, const char *suffix) {
+    auto database = MakeRegisterDatabase(GeneratedRegister(kRegisterRows));
+    const QString path = DataFile(QStringLiteral("export.%1").arg(QLatin1String(suffix)));
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows = ExportRegister(*database, path);
+    state.counters["rows"] = double(rows);
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1 << 20);
+    state.counters["peak_MB"] = double(PeakKilobytes()) / 1024;
+    QFile::remove(path);
+}
+
+} // namespace
+
+void RegisterTransferBenchmarks() {
+    const auto name = [](const char *operation, const char *route) {
+        return std::string(operation) + "/" + route + "/" + std::to_string(kImportRows);
+    };
+    benchmark::RegisterBenchmark(name("import", "ruvo").c_str(), ImportThroughRuvo)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(name("import", "sqlite3").c_str(), ImportThroughSqlite3)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    for (const char *suffix : {"csv", "xlsx"})
+        benchmark::RegisterBenchmark(
+            ("export_" + std::string(suffix) + "/ruvo/" + std::to_string(kRegisterRows)).c_str(),
+            [suffix](benchmark::State &state) { Export(state, suffix); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+}

@@ -1,0 +1,116 @@
+#include "app/transfer_command.h"
+
+#include "app/program_directory.h"
+#include "register/register_file.h"
+#include "sysutils/datetime.h"
+#include "sysutils/exceptions.h"
+#include "transfer/register_export.h"
+#include "transfer/register_import.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+struct TransferRequest {
+    enum class Kind { Import, Export } kind;
+    QString file;
+    bool dryRun = false;
+    bool valid = true;
+};
+
+std::optional<TransferRequest> ReadRequest(int argc, char *argv[]) {
+    std::optional<TransferRequest> request;
+    bool dryRun = false, valid = true;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const bool isImport = arg == QLatin1String("--import"), isExport = arg == QLatin1String("--export");
+        if (isImport || isExport) {
+            if (request || i + 1 >= argc) valid = false;
+            request =
+                TransferRequest{isImport ? TransferRequest::Kind::Import : TransferRequest::Kind::Export,
+                                i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString()};
+        } else if (arg == QLatin1String("--dry-run")) {
+            dryRun = true;
+        }
+    }
+    if (!request) return std::nullopt;
+    request->dryRun = dryRun;
+    request->valid =
+        valid && !request->file.isEmpty() && (!dryRun || request->kind == TransferRequest::Kind::Import);
+    return request;
+}
+
+void Print(std::FILE *stream, const QString &text) {
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+// The register the program would open.
+QString RegisterPath() {
+    return QDir(RegisterDirectory()).absoluteFilePath(QString::fromLatin1(kRegisterFileName));
+}
+
+int Import(const TransferRequest &request) {
+    ImportOptions options;
+    options.dryRun = request.dryRun;
+    options.today = qint64(Date().Value);
+    options.refused = [](const RefusedLine &line) { Print(stderr, RefusedLineText(line)); };
+    // A trial never makes the register: without one it runs on an empty one of its own.
+    QTemporaryDir scratch;
+    const bool trialWithoutRegister = request.dryRun && !QFileInfo::exists(RegisterPath());
+    if (!trialWithoutRegister) MakeRegisterDirectory();
+    const QString path =
+        trialWithoutRegister ? scratch.filePath(QString::fromLatin1(kRegisterFileName)) : RegisterPath();
+    try {
+        const auto database = MakeRegisterDatabase(path);
+        Print(stdout, ImportSummaryText(ImportRegister(*database, request.file, options)));
+        return 0;
+    } catch (const ImportFailure &failure) {
+        Print(stderr, QStringLiteral("没有导入：%1").arg(failure.message));
+    } catch (const EDatabaseError &error) {
+        Print(stderr, QStringLiteral("没有导入，登记簿没有改动：%1").arg(error.Message()));
+    }
+    return 1;
+}
+
+int Export(const TransferRequest &request) {
+    if (!IsExportFileName(request.file)) {
+        Print(stderr, QStringLiteral("没有导出：只能导出为 .csv 或 .xlsx 文件"));
+        return 1;
+    }
+    // Exporting never makes a register where there was none.
+    if (!QFileInfo::exists(RegisterPath())) {
+        Print(stderr, QStringLiteral("没有导出：登记簿 %1 不存在").arg(RegisterPath()));
+        return 1;
+    }
+    try {
+        const auto database = MakeRegisterDatabase(RegisterPath());
+        const qint64 rows = ExportRegister(*database, request.file);
+        Print(stdout, QStringLiteral("已导出 %1 户到 %2。").arg(rows).arg(request.file));
+        return 0;
+    } catch (const ExportFailure &failure) {
+        Print(stderr, QStringLiteral("没有导出：%1").arg(failure.message));
+    } catch (const EDatabaseError &error) {
+        Print(stderr, QStringLiteral("没有导出：%1").arg(error.Message()));
+    }
+    return 1;
+}
+
+} // namespace
+
+std::optional<int> RunTransferCommand(int argc, char *argv[]) {
+    const std::optional<TransferRequest> request = ReadRequest(argc, argv);
+    if (!request) return std::nullopt;
+    // No window and no display: the application object is the core one.
+    QCoreApplication application(argc, argv);
+    if (!request->valid) {
+        Print(stderr,
+              QStringLiteral("用法：ruvo --import 文件 [--dry-run]\n　　　ruvo --export 文件.csv|文件.xlsx"));
+        return 1;
+    }
+    return request->kind == TransferRequest::Kind::Import ? Import(*request) : Export(*request);
+}

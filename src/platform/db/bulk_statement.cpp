@@ -1,0 +1,69 @@
+#include "db/bulk_statement.h"
+
+#include "db/engine.h"
+#include "db/statement_text.h"
+
+TBulkStatement::TBulkStatement(TDatabase &database, const QString &sql)
+    : engine_(database.SharedEngine()), engineSql_(db_detail::ParseParamMarkers(sql).engineSql) {
+    stmt_ = std::make_unique<db_detail::Statement>(engine_->Prepare(engineSql_));
+}
+
+TBulkStatement::~TBulkStatement() = default;
+
+void TBulkStatement::Bind(int index, const Variant &value) {
+    stmt_->Bind(index + 1, value);
+}
+
+bool TBulkStatement::Next() {
+    if (stmt_->Step()) return true;
+    Reset();
+    return false;
+}
+
+void TBulkStatement::Run() {
+    while (Next()) {
+    }
+}
+
+void TBulkStatement::Reset() {
+    stmt_->Reset();
+}
+
+qint64 TBulkStatement::RowsWritten() const {
+    return engine_->Changes();
+}
+
+int TBulkStatement::ColumnCount() const {
+    return stmt_->ColumnCount();
+}
+
+Variant TBulkStatement::Value(int column, TFieldType type) const {
+    return stmt_->Value(column, type);
+}
+
+int TBulkStatement::ColumnSize(int column) const {
+    return db_detail::ColumnFromDeclaredType(stmt_->ColumnName(column), stmt_->DeclaredType(column)).size;
+}
+
+TTransaction::TTransaction(TDatabase &database) : database_(database) {
+    database_.ExecDirect(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+TTransaction::~TTransaction() {
+    if (!open_) return;
+    try {
+        Rollback();
+    } catch (...) {
+        // The engine undoes an unfinished transaction when the connection closes.
+    }
+}
+
+void TTransaction::Commit() {
+    database_.ExecDirect(QStringLiteral("COMMIT"));
+    open_ = false;
+}
+
+void TTransaction::Rollback() {
+    open_ = false;
+    database_.ExecDirect(QStringLiteral("ROLLBACK"));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class TDatabase;
+
+// The folder beside the register that holds its daily copies.
+inline constexpr char kBackupFolder[] = "backups";
+inline constexpr int kBackupsKept = 30;
+
+// Copies the register at `registerPath` into backups/dat-YYYY-MM-DD.sqlite beside it, once a
+// day (a copy of `today` already there is kept), and removes all but the newest `keep` copies.
+// Gives the copy made, or the empty text when today's existed. Throws EDatabaseError or
+// std::runtime_error with the reason.
+QString BackUpRegisterDaily(const QString &registerPath, const QDate &today, int keep = kBackupsKept);
+
+// The start's backup of the register the program opened: a failure is told on standard error
+// and never stops the start.
+void BackUpRegisterAtStart(TDatabase *database);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "db/database.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// A line of the file left out of the register, and why.
+struct RefusedLine {
+    qint64 line = 0;
+    QString reason;
+};
+
+struct ImportOptions {
+    bool dryRun = false; // everything is checked and counted, nothing is kept
+    qint64 today = 0;    // day number the day counts are reckoned from
+    // Told of each refused line as it is met.
+    std::function<void(const RefusedLine &)> refused;
+    // Told of the bytes read so far and the file's size; returning false cancels the import.
+    std::function<bool(qint64 done, qint64 total)> progress;
+};
+
+struct ImportSummary {
+    qint64 added = 0;
+    qint64 updated = 0;
+    qint64 refused = 0;
+    QStringList unknownColumns;
+    bool dryRun = false;
+    bool cancelled = false; // nothing was written
+};
+
+// The file could not be imported at all; nothing was written. The message says why.
+struct ImportFailure {
+    QString message;
+};
+
+// Merges a CSV file into the register in one transaction: a row whose tax number the
+// register holds (letter case ignored) takes the file's non-empty columns, its purchase
+// date never moving backwards; a new tax number is appended; every touched row's day
+// count is reckoned from today. Refused lines are reported and the rest goes in. An
+// engine failure rolls everything back and is thrown as EDatabaseError.
+ImportSummary ImportRegister(TDatabase &database, const QString &path, const ImportOptions &options);
+
+// The summary as the officer reads it, one fact per line.
+QString ImportSummaryText(const ImportSummary &summary);
+// A refused line as the officer reads it.
+QString RefusedLineText(const RefusedLine &refused);

@@ -1,0 +1,71 @@
+#include "transfer/daily_backup.h"
+#include "transfer_files.h"
+
+#include "db/bulk_statement.h"
+#include "register/register_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DailyBackup : public ::testing::Test {
+  protected:
+    QDir Backups() const { return QDir(folder.FilePath(QStringLiteral("backups"))); }
+    QString RegisterPath() const { return folder.FilePath(QStringLiteral("dat.sqlite")); }
+
+    TransferFolder folder;
+};
+
+TEST_F(DailyBackup, CopiesTheRegisterOnceADayWhileItIsOpen) {
+    folder.AddRow(QStringLiteral("91A"), QStringLiteral("甲"));
+    // An open write transaction of the program's own connection: the copy holds the last
+    // committed state.
+    folder.Exec(QStringLiteral("BEGIN"));
+    folder.AddRow(QStringLiteral("91UNCOMMITTED"));
+    const QString made = BackUpRegisterDaily(RegisterPath(), QDate(2026, 12, 15));
+    folder.Exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(made, Backups().filePath(QStringLiteral("dat-2026-12-15.sqlite")));
+
+    TDatabase copy(made);
+    TBulkStatement rows(copy, QStringLiteral("select qysh, qymc from dat"));
+    ASSERT_TRUE(rows.Next());
+    EXPECT_EQ(std::get<QString>(rows.Value(0, TFieldType::ftString)), QStringLiteral("91A"));
+    EXPECT_FALSE(rows.Next());
+
+    // The same day again keeps the first copy.
+    EXPECT_EQ(BackUpRegisterDaily(RegisterPath(), QDate(2026, 12, 15)), QString());
+    EXPECT_EQ(Backups().entryList(QDir::Files), QStringList{"dat-2026-12-15.sqlite"});
+}
+
+TEST_F(DailyBackup, KeepsTheNewestThirtyAndLeavesOtherFilesAlone) {
+    ASSERT_TRUE(QDir().mkpath(Backups().path()));
+    QFile(Backups().filePath(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly);
+    const QDate first(2026, 10, 1);
+    for (int day = 0; day < 35; ++day)
+        BackUpRegisterDaily(RegisterPath(), first.addDays(day));
+    const QStringList kept = Backups().entryList({QStringLiteral("dat-*")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), kBackupsKept);
+    EXPECT_EQ(kept.first(), QStringLiteral("dat-%1.sqlite").arg(first.addDays(5).toString(Qt::ISODate)));
+    EXPECT_EQ(kept.last(), QStringLiteral("dat-%1.sqlite").arg(first.addDays(34).toString(Qt::ISODate)));
+    EXPECT_TRUE(Backups().exists(QStringLiteral("notes.txt")));
+}
+
+TEST_F(DailyBackup, AFailureLeavesNoCopyAndIsReported) {
+    // The backups folder cannot be made: a file stands in its place.
+    QFile(folder.FilePath(QStringLiteral("backups"))).open(QIODevice::WriteOnly);
+    EXPECT_ANY_THROW(BackUpRegisterDaily(RegisterPath(), QDate(2026, 12, 15)));
+}
+
+TEST_F(DailyBackup, AtStartAFileThatIsNotARegisterIsNeitherCopiedNorAStopper) {
+    const QString foreign = folder.WriteFile(QStringLiteral("other.sqlite"), QByteArray(4096, 'x'));
+    auto database = MakeRegisterDatabase(foreign);
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(BackUpRegisterAtStart(database.get()));
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("备份没有做成"), std::string::npos) << told;
+    EXPECT_FALSE(Backups().exists());
+}
+
+} // namespace

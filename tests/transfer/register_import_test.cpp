@@ -1,0 +1,257 @@
+#include "transfer/register_import.h"
+#include "transfer_files.h"
+
+#include "sysutils/datetime.h"
+#include "sysutils/exceptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const qint64 kToday = DayOf(2026, 12, 15);
+
+class RegisterImport : public ::testing::Test {
+  protected:
+    ImportSummary Import(const QByteArray &bytes, bool dryRun = false) {
+        const QString path = folder.WriteFile(QStringLiteral("in.csv"), bytes);
+        ImportOptions options;
+        options.dryRun = dryRun;
+        options.today = kToday;
+        options.refused = [this](const RefusedLine &line) { refused.push_back(line); };
+        return ImportRegister(folder.Register(), path, options);
+    }
+    QString FailureOf(const QByteArray &bytes) {
+        try {
+            Import(bytes);
+        } catch (const ImportFailure &failure) {
+            return failure.message;
+        }
+        return {};
+    }
+
+    TransferFolder folder;
+    std::vector<RefusedLine> refused;
+};
+
+TEST_F(RegisterImport, GridTitlesInAnyOrderFillTheColumnsAndDayCountsComeFromToday) {
+    const ImportSummary summary =
+        Import(QStringLiteral("管理人员,购买天数,企业名称, 企业税号 ,购买日期,联系电话,法人姓名\n"
+                              "王五,999,甲公司,91A,2026/12/5,010-1234,张三\n"
+                              "李四,,乙公司,91B,,,\n")
+                   .toUtf8());
+    EXPECT_EQ(summary.added, 2);
+    EXPECT_EQ(summary.refused, 0);
+    EXPECT_EQ(folder.Rows(),
+              (QStringList{"91A|甲公司|张三|010-1234|2026-12-05|10|王五", "91B|乙公司|||||李四"}));
+}
+
+TEST_F(RegisterImport, ColumnNamesWithAnyLetterCaseAndUnknownColumnsListed) {
+    const ImportSummary summary = Import("QYSH,Qymc,remark,gmrq\n91A,Alpha,hello,20261201\n");
+    EXPECT_EQ(summary.added, 1);
+    EXPECT_EQ(summary.unknownColumns, QStringList{"remark"});
+    EXPECT_EQ(folder.Rows(), QStringList{"91A|Alpha|||2026-12-01|14|"});
+    EXPECT_TRUE(ImportSummaryText(summary).contains(QStringLiteral("remark")));
+}
+
+TEST_F(RegisterImport, Gb18030FileWithTabsAndQuotedLineBreak) {
+    const ImportSummary summary = Import(
+        ToGb18030(QStringLiteral("企业税号\t企业名称\r\n91A\t\"北京\r\n分公司\"\r\n91B\t上海,有限\r\n")));
+    EXPECT_EQ(summary.added, 2);
+    EXPECT_EQ(folder.Rows(), (QStringList{"91A|北京\r\n分公司|||||", "91B|上海,有限|||||"}));
+}
+
+TEST_F(RegisterImport, Utf8WithByteOrderMark) {
+    Import(QByteArray("\xEF\xBB\xBF") + QStringLiteral("企业税号,管理人员\n91A,赵六\n").toUtf8());
+    EXPECT_EQ(folder.Rows(), QStringList{"91A||||||赵六"});
+}
+
+TEST_F(RegisterImport, KnownTaxNumberTakesTheFilesNonEmptyColumnsWhateverItsLetterCase) {
+    folder.AddRow(QStringLiteral("91abc"), QStringLiteral("旧名"), DayOf(2026, 12, 1), 3);
+    folder.Exec(QStringLiteral("update dat set frxm='张三', glry='王五'"));
+    const ImportSummary summary =
+        Import(QStringLiteral("企业税号,企业名称,法人姓名,管理人员\n91ABC,新名,,李四\n").toUtf8());
+    EXPECT_EQ(summary.updated, 1);
+    EXPECT_EQ(summary.added, 0);
+    // The day count of a touched row is reckoned again even though the date stayed.
+    EXPECT_EQ(folder.Rows(), QStringList{"91ABC|新名|张三||2026-12-01|14|李四"});
+}
+
+TEST_F(RegisterImport, ARegisterWithoutTheUniqueIndexIsMergedAllTheSame) {
+    folder.Exec(QStringLiteral("drop index dat_qysh"));
+    folder.AddRow(QStringLiteral("91abc"), QStringLiteral("旧名"));
+    const ImportSummary summary =
+        Import(QStringLiteral("企业税号,企业名称\n91ABC,新名\n91NEW,新户\n").toUtf8());
+    EXPECT_EQ(summary.updated, 1);
+    EXPECT_EQ(summary.added, 1);
+    EXPECT_EQ(folder.Rows(), (QStringList{"91ABC|新名|||||", "91NEW|新户|||||"}));
+}
+
+struct DateMerge {
+    const char *fileDate;
+    const char *expected; // the register's date after the import
+};
+
+class PurchaseDateMerge : public RegisterImport, public ::testing::WithParamInterface<DateMerge> {};
+
+TEST_P(PurchaseDateMerge, NeverMovesBackwards) {
+    folder.AddRow(QStringLiteral("91A"), {}, DayOf(2026, 12, 1), 0);
+    Import(
+        QStringLiteral("企业税号,购买日期\n91a,%1\n").arg(QString::fromUtf8(GetParam().fileDate)).toUtf8());
+    const QString date = QString::fromUtf8(GetParam().expected);
+    const qint64 count = kToday - qint64(TDateTime::FromDate(QDate::fromString(date, Qt::ISODate)).Value);
+    EXPECT_EQ(folder.Rows(), QStringList{QStringLiteral("91a||||%1|%2|").arg(date).arg(count)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PurchaseDateMerge,
+                         ::testing::Values(DateMerge{"2026/12/10", "2026-12-10"},
+                                           DateMerge{"2026/11/1", "2026-12-01"}, DateMerge{"", "2026-12-01"},
+                                           DateMerge{"2026-12-01", "2026-12-01"}));
+
+struct Refusal {
+    const char *name;
+    std::string line; // after the header 企业税号,企业名称,购买日期,管理人员
+    const char *reason;
+};
+
+void PrintTo(const Refusal &r, std::ostream *os) {
+    *os << r.name;
+}
+
+class RefusedLines : public RegisterImport, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedLines, AreReportedWithTheirLineAndTheRestGoesIn) {
+    const QByteArray file =
+        QStringLiteral("企业税号,企业名称,购买日期,管理人员\n91OK,好,2026/12/1,\n%1\n91LAST,,,\n")
+            .arg(QString::fromStdString(GetParam().line))
+            .toUtf8();
+    const ImportSummary summary = Import(file);
+    EXPECT_EQ(summary.added, 2);
+    EXPECT_EQ(summary.refused, 1);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].line, 3);
+    EXPECT_TRUE(refused[0].reason.contains(QString::fromUtf8(GetParam().reason)))
+        << refused[0].reason.toStdString();
+    EXPECT_EQ(folder.Rows().size(), 2);
+}
+
+const std::string k41Chinese = [] {
+    std::string s;
+    for (int i = 0; i < 41; ++i)
+        s += "甲";
+    return s;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedLines,
+    ::testing::Values(Refusal{"NoTaxNumber", " ,无税号,2026/12/1,", "没有企业税号"},
+                      Refusal{"NotADate", "91X,某,2026/2/30,", "不是日期"},
+                      Refusal{"NameTooLongInGbkBytes", "91X," + k41Chinese + ",,", "企业名称太长"},
+                      Refusal{"TaxNumberTooLong", "123456789012345678901,,,", "企业税号太长"},
+                      Refusal{"OfficerTooLong", "91X,,,张三李四王五赵六钱七孙", "管理人员太长"},
+                      Refusal{"SameTaxNumberTwice", "91ok,又一个,,", "第 2 行已经出现过"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RegisterImport, TextsUpToTheirWidthAreKeptWhole) {
+    std::string forty;
+    for (int i = 0; i < 40; ++i)
+        forty += "甲";
+    Import(QByteArray("企业税号,企业名称\n12345678901234567890,") + QByteArray::fromStdString(forty) + "\n");
+    EXPECT_EQ(refused.size(), 0u);
+    EXPECT_EQ(folder.Rows(), QStringList{"12345678901234567890|" + QString::fromStdString(forty) + "|||||"});
+}
+
+TEST_F(RegisterImport, DryRunReportsTheSameAndWritesNothing) {
+    folder.AddRow(QStringLiteral("91A"), QStringLiteral("旧"));
+    const QByteArray file = "qysh,qymc,gmrq\n91A,new,\n91B,b,2026/1/1\n,x,\n91C,c,bad\n";
+    const ImportSummary dry = Import(file, true);
+    const QStringList before = folder.Rows();
+    EXPECT_EQ(before, QStringList{"91A|旧|||||"});
+    const auto dryRefused = refused.size();
+    refused.clear();
+    const ImportSummary real = Import(file);
+    EXPECT_EQ(std::tie(dry.added, dry.updated, dry.refused),
+              std::tie(real.added, real.updated, real.refused));
+    EXPECT_EQ(dry.added, 1);
+    EXPECT_EQ(dry.updated, 1);
+    EXPECT_EQ(dry.refused, 2);
+    EXPECT_EQ(dryRefused, refused.size());
+    EXPECT_TRUE(ImportSummaryText(dry).contains(QStringLiteral("试导入")));
+    EXPECT_EQ(folder.Rows().size(), 2);
+}
+
+TEST_F(RegisterImport, AnEngineFailureRollsEverythingBack) {
+    folder.AddRow(QStringLiteral("91A"), QStringLiteral("旧"));
+    folder.Exec(QStringLiteral("create trigger refuse before insert on dat when new.qysh='91BAD' "
+                               "begin select raise(abort, 'refused by the engine'); end"));
+    EXPECT_THROW(Import("qysh,qymc\n91A,new\n91B,b\n91BAD,x\n91C,c\n"), EDatabaseError);
+    EXPECT_EQ(folder.Rows(), QStringList{"91A|旧|||||"});
+}
+
+TEST_F(RegisterImport, CancellingWritesNothing) {
+    QByteArray file = "qysh\n";
+    for (int i = 0; i < 3000; ++i)
+        file += "T" + QByteArray::number(i) + "\n";
+    const QString path = folder.WriteFile(QStringLiteral("in.csv"), file);
+    ImportOptions options;
+    options.today = kToday;
+    int calls = 0;
+    options.progress = [&](qint64 done, qint64 total) {
+        EXPECT_LE(done, total);
+        return ++calls < 2;
+    };
+    const ImportSummary summary = ImportRegister(folder.Register(), path, options);
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_TRUE(folder.Rows().isEmpty());
+}
+
+struct FileFailure {
+    const char *name;
+    QByteArray bytes;
+    const char *message;
+};
+
+void PrintTo(const FileFailure &f, std::ostream *os) {
+    *os << f.name;
+}
+
+class UnusableFiles : public RegisterImport, public ::testing::WithParamInterface<FileFailure> {};
+
+TEST_P(UnusableFiles, AreRefusedWholeAndNothingIsWritten) {
+    folder.AddRow(QStringLiteral("91A"), QStringLiteral("旧"));
+    const QString message = FailureOf(GetParam().bytes);
+    EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().message))) << message.toStdString();
+    EXPECT_EQ(folder.Rows(), QStringList{"91A|旧|||||"});
+}
+
+QByteArray Binary() {
+    QByteArray bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes += char((i * 7919 + 13) % 256);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableFiles,
+    ::testing::Values(FileFailure{"Empty", QByteArray(), "是空的"},
+                      FileFailure{"Binary", Binary(), "不是文本"},
+                      // A binary tail after good lines: what went in before is rolled back.
+                      FileFailure{"BinaryTail", "qysh,qymc\n91B,b\n" + Binary(), "不是文本"},
+                      FileFailure{"NoHeader", "91A,甲公司,2026/12/1\n91B,乙公司,\n", "不是标题行"},
+                      FileFailure{"NoTaxNumberColumn", "企业名称,购买日期\n甲,2026/12/1\n",
+                                  "缺少“企业税号”列"},
+                      FileFailure{"OnlyBlankLines", "\n\n", "不是标题行"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RegisterImport, MissingFileIsRefused) {
+    ImportOptions options;
+    EXPECT_THROW(ImportRegister(folder.Register(), folder.FilePath(QStringLiteral("none.csv")), options),
+                 ImportFailure);
+}
+
+TEST_F(RegisterImport, BlankLinesAndRowsOfEmptyCellsAreSkippedSilently) {
+    const ImportSummary summary = Import("qysh,qymc\r\n\r\n91A,a\r\n,,\r\n \r\n");
+    EXPECT_EQ(summary.added, 1);
+    EXPECT_EQ(summary.refused, 0);
+}
+
+} // namespace
