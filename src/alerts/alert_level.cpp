@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 #include "register/statements.h"
+#include "ui/write_refusals.h"
 
 namespace {
 
@@ -37,14 +38,18 @@ void TForm1::EvaluateAlertLevel() {
 // After a save or a column exit: the tray icon is replaced only when the level changed.
 // At levels 2 and 3 the picture is given again all the same; at level 1 it is left alone.
 void TForm1::RefreshAlertLevel() {
-    // Start-up may have failed at its day-count refresh, before it made the icon object:
-    // the stored counts are then an earlier day's, so the refresh runs first. The evaluation
-    // then works as after a start-up that failed at a count: the first level found adds the
-    // tray icon.
-    if (!TrayIcon) {
-        RefreshDayCounts();
-        TrayIcon = new TIcon;
+    // Start-up may have failed at its day-count refresh: the stored counts are then an
+    // earlier day's, so the refresh runs first. A start-up that failed before it made the
+    // icon object works as one that failed at a count: the first level found adds the icon.
+    if (DayCountsStale) {
+        try {
+            RefreshDayCounts();
+        } catch (const EDatabaseError &error) {
+            // A register that refuses writing was reported at start: the stored counts serve.
+            if (!RegisterRefusesWrites(error)) throw;
+        }
     }
+    if (!TrayIcon) TrayIcon = new TIcon;
 
     bool changed = false;
     AnyOver55 = AnyRowPast(Query2, kOver55Count);

@@ -106,6 +106,7 @@ class TForm1 : public TForm {
     void BindComponentEvents();
 
     TIcon *TrayIcon = nullptr;
+    bool DayCountsStale = false; // the day-count refresh has not got through since it was last asked
     TNotifyIconData TrayData{};
 
     // The non-visual components of the form data, owned by the form.

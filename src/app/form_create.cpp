@@ -1,16 +1,33 @@
 #include "app/Unit1.h"
 #include "db/database.h"
+#include "forms/dialogs.h"
 #include "transfer/daily_backup.h"
+#include "ui/write_refusals.h"
 
-// The start-up steps, in this order: the day's copy of the register before anything writes to
-// it; the day counts, so that everything after them sees today's counts; the icon object before the level gives it a picture; the tray icon
-// with that picture; then the listing for the grid. A failing step ends the handler, and
-// the application shows the failure; start-up goes on without the remaining steps.
+// The start-up steps, in this order: the day's copy of the register before anything writes
+// to it; the day counts, so that everything after them sees today's counts; the icon object
+// before the level gives it a picture; the tray icon with that picture; then the listing for the grid. A failing step ends the handler, and
+// the application shows the failure; start-up goes on without the remaining steps. A
+// register that only refuses writing is the exception: the officer can still read it.
 void TForm1::FormCreate(TObject *) {
     BackUpRegisterAtStart(DefaultDatabase());
-    RefreshDayCounts();
-    TrayIcon = new TIcon;
-    EvaluateAlertLevel();
-    AddTrayIcon(TrayData);
-    ReloadListing(TListing::Ordered);
+    bool refused = false;
+    try {
+        RefreshDayCounts();
+    } catch (const EDatabaseError &error) {
+        // A register that cannot be written now can still be read: said once, start-up goes on.
+        if (!RegisterRefusesWrites(error)) throw;
+        ShowMessage(StartUpRefusalText(error));
+        refused = true;
+    }
+    try {
+        TrayIcon = new TIcon;
+        EvaluateAlertLevel();
+        AddTrayIcon(TrayData);
+        ReloadListing(TListing::Ordered);
+    } catch (const EDatabaseError &error) {
+        // Held so that not even reading gets through: that has been said already.
+        if (refused && RegisterRefusesWrites(error)) throw EAbort();
+        throw;
+    }
 }

@@ -6,6 +6,10 @@
 
 namespace {
 
+// The duplicate count compares texts exactly, which the case-blind index cannot serve.
+constexpr char kTextIndexName[] = "dat_qysh_text";
+constexpr char kTextIndex[] = "CREATE INDEX dat_qysh_text ON dat (qysh)";
+
 constexpr char kSchema[] = R"(
 CREATE TABLE dat (
   qysh VARCHAR(20),
@@ -17,8 +21,6 @@ CREATE TABLE dat (
   glry VARCHAR(20)
 );
 CREATE UNIQUE INDEX dat_qysh ON dat (qysh COLLATE NOCASE);
--- the duplicate count compares texts exactly, which the case-blind index cannot serve
-CREATE INDEX dat_qysh_text ON dat (qysh);
 CREATE INDEX dat_gmrq ON dat (gmrq);
 CREATE INDEX dat_gmts ON dat (gmts);
 )";
@@ -30,24 +32,36 @@ void CheckRegister(TDatabase &database) {
     try {
         hasTable = database.HasTable(QStringLiteral("dat"));
     } catch (const EDatabaseError &error) {
-        throw EDatabaseError(QStringLiteral("The register %1 cannot be read: %2").arg(file, error.Message()));
+        throw EDatabaseError(QStringLiteral("The register %1 cannot be read: %2").arg(file, error.Message()),
+                             error.Cause());
     }
     if (!hasTable) throw EDatabaseError(QStringLiteral("The register %1 holds no table dat").arg(file));
+}
+
+// Registers made before the exact-text index get it, as the only change ever made to an
+// existing register, and only when it is ours and can take it at once. Without it the
+// duplicate count still works, scanning the table.
+void AddMissingTextIndex(TDatabase &database) {
+    if (!database.Writable() || database.HasIndex(QString::fromLatin1(kTextIndexName))) return;
+    database.TryExecDirect(QString::fromLatin1(kTextIndex));
 }
 
 } // namespace
 
 void CreateRegisterSchema(TDatabase &database) {
-    database.ExecDirect(QStringLiteral("BEGIN;%1COMMIT;").arg(QString::fromLatin1(kSchema)));
+    database.ExecDirect(QStringLiteral("BEGIN;%1%2;COMMIT;")
+                            .arg(QString::fromLatin1(kSchema), QString::fromLatin1(kTextIndex)));
 }
 
 std::shared_ptr<TDatabase> MakeRegisterDatabase(const QString &path) {
-    return std::make_shared<TDatabase>(path, [](TDatabase &database, bool created) {
-        if (created)
-            CreateRegisterSchema(database);
-        else
+    return std::make_shared<TDatabase>(
+        path,
+        [](TDatabase &database, bool created) {
+            if (created) return;
             CheckRegister(database);
-    });
+            AddMissingTextIndex(database);
+        },
+        CreateRegisterSchema);
 }
 
 void InstallRegisterDatabase() {

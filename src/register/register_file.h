@@ -10,9 +10,10 @@ inline constexpr char kRegisterFileName[] = "dat.sqlite";
 // The table `dat` with its indexes, as a new register gets it.
 void CreateRegisterSchema(TDatabase &database);
 
-// The register database at `path`: created with the schema when the file does not exist;
-// a file that is not a SQLite database, or holds no table `dat`, refused with an
-// EDatabaseError and left as it was.
+// The register database at `path`: created whole with the schema when the file does not
+// exist or is empty; a file that is not a SQLite database, or holds no table `dat`, refused
+// with an EDatabaseError and left as it was. A writable register made before the exact-text
+// index gets that index, and nothing else.
 std::shared_ptr<TDatabase> MakeRegisterDatabase(const QString &path = QString::fromLatin1(kRegisterFileName));
 
 // Makes the register beside the program the database every query uses.

@@ -1,11 +1,25 @@
 // The checks that keep the register in order while rows are edited in the grid.
 #include "app/Unit1.h"
 #include "forms/dialogs.h"
+#include "forms/events.h"
 #include "ui/register_columns.h"
 #include "ui/scroll_return.h"
+#include "ui/write_refusals.h"
+
+#include <QTimer>
 
 namespace {
-const QString DuplicateWarning = QStringLiteral("税号重复！");
+// The listing still holds the row another program deleted. Reopened once this step is
+// over (the refused post has ended by then), it no longer shows it.
+void ReopenListingAfterThisStep(TForm1 *form) {
+    QTimer::singleShot(0, form, [form] {
+        RunGuarded([form] {
+            ForgetReturnRow();
+            form->Query1->Close();
+            form->Query1->Open();
+        });
+    });
+}
 
 void WarnOfDuplicate(int recNo) {
     if (WarnedInThisStep(recNo)) return;
@@ -65,7 +79,7 @@ void TForm1::Query1AfterScroll(TDataSet *DataSet) {
 
 void TForm1::Query1PostError(TDataSet *DataSet, EDatabaseError &E, TDataAction &Action) {
     Q_UNUSED(DataSet);
-    Q_UNUSED(E);
-    ShowMessage(DuplicateWarning);
+    ShowMessage(WriteRefusalText(E));
+    if (E.Cause() == TDbErrorCause::RowGone) ReopenListingAfterThisStep(this);
     Action = TDataAction::daAbort;
 }

@@ -1,12 +1,15 @@
 #include "db/query.h"
 #include "register/register_file.h"
+#include "support/permissions_enforced.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -79,7 +82,6 @@ TEST(RegisterFile, AFileThatIsNotARegisterIsRefusedAndLeftAsItWas) {
         const char *reason;
     } cases[] = {
         {"text", [](const QString &p) { WriteFile(p, "qysh,qymc\n91110108,公司\n"); }, "cannot be read"},
-        {"empty file", [](const QString &p) { WriteFile(p, ""); }, "holds no table dat"},
         {"other tables",
          [](const QString &p) { MakeSqliteFile(p, "create table other (x); insert into other values (1);"); },
          "holds no table dat"},
@@ -110,6 +112,111 @@ TEST(RegisterFile, AFileThatIsNotARegisterIsRefusedAndLeftAsItWas) {
         EXPECT_EQ(Contents(path), before);
         EXPECT_EQ(Entries(dir), filesBefore);
     }
+}
+
+// The statements of the schema, as the engine keeps them: what a register holds apart from rows.
+QStringList Schema(const QString &path) {
+    TDatabase database(path);
+    TQuery query;
+    query.Database = &database;
+    query.SQL->Add(QStringLiteral("select coalesce(sql, name) from sqlite_master order by name"));
+    query.Open();
+    QStringList statements;
+    for (; !query.Eof(); query.Next())
+        statements << query.Fields(0)->AsString();
+    return statements;
+}
+
+int RowsOf(const QString &path) {
+    SetDefaultDatabase(MakeRegisterDatabase(path));
+    TQuery query;
+    query.SQL->Add(QStringLiteral("select qysh from dat"));
+    query.Open();
+    const int rows = query.RecordCount();
+    query.Close();
+    SetDefaultDatabase(nullptr);
+    return rows;
+}
+
+TEST(RegisterFile, AnEmptyFileIsTakenForAMissingOneAndMadeANewRegister) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dat.sqlite"));
+    WriteFile(path, ""); // what an interrupted creation by an older program left
+    EXPECT_EQ(RowsOf(path), 0);
+    EXPECT_TRUE(Schema(path).contains(QStringLiteral("CREATE INDEX dat_qysh_text ON dat (qysh)")));
+    EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("dat.sqlite")});
+}
+
+// Writing stops at the file size limit, as on a full disk; SIGXFSZ would end the test.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+  private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(RegisterFile, ACreationCutShortLeavesNoRegisterAndTheNextStartMakesIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dat.sqlite"));
+    auto database = MakeRegisterDatabase(path);
+    {
+        FileSizeLimit onePage(4096);
+        EXPECT_THROW(database->Connect(), EDatabaseError);
+    }
+    EXPECT_FALSE(database->Connected());
+    EXPECT_EQ(Entries(dir), QStringList()) << "neither the register nor a piece of it stays";
+    database->Connect();
+    EXPECT_TRUE(database->HasTable(QStringLiteral("dat")));
+}
+
+// A register as made before the exact-text index, holding one row.
+void MakeOlderRegister(const QString &path) {
+    MakeSqliteFile(path,
+                   "CREATE TABLE dat (qysh VARCHAR(20), qymc VARCHAR(80), frxm VARCHAR(20), lxdh VARCHAR(30),"
+                   " gmrq DATE, gmts INTEGER, glry VARCHAR(20));"
+                   "CREATE UNIQUE INDEX dat_qysh ON dat (qysh COLLATE NOCASE);"
+                   "CREATE INDEX dat_gmrq ON dat (gmrq); CREATE INDEX dat_gmts ON dat (gmts);"
+                   "INSERT INTO dat (qysh, qymc) VALUES ('A1', '一号');");
+}
+
+TEST(RegisterFile, AnOlderRegisterGainsTheExactTextIndexAndNothingElse) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dat.sqlite"));
+    MakeOlderRegister(path);
+    QStringList expected = Schema(path);
+    expected << QStringLiteral("CREATE INDEX dat_qysh_text ON dat (qysh)");
+    expected.sort();
+    EXPECT_EQ(RowsOf(path), 1);
+    QStringList schema = Schema(path);
+    schema.sort();
+    EXPECT_EQ(schema, expected);
+    EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("dat.sqlite")});
+}
+
+TEST(RegisterFile, AnOlderRegisterThatIsReadOnlyIsReadAndLeftAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dat.sqlite"));
+    MakeOlderRegister(path);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = Contents(path);
+    {
+        PermissionsEnforced enforced;
+        EXPECT_EQ(RowsOf(path), 1);
+    }
+    EXPECT_EQ(Contents(path), before);
+    EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("dat.sqlite")});
 }
 
 } // namespace

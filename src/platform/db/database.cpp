@@ -4,19 +4,66 @@
 #include "sysutils/exceptions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 
-TDatabase::TDatabase(QString path, ConnectHook onConnect)
-    : path_(std::move(path)), onConnect_(std::move(onConnect)) {}
+namespace {
+
+// The engine reads an empty file as an empty database, which is what an interrupted
+// creation by an older program leaves: it is made again, as if missing.
+bool MissingOrEmpty(const QString &file) {
+    const QFileInfo info(file);
+    return !info.exists() || (info.isFile() && info.size() == 0);
+}
+
+void RemoveWithJournal(const QString &file) {
+    QFile::remove(file);
+    QFile::remove(file + QStringLiteral("-journal"));
+}
+
+// Moves the complete new file into place. A file that appeared there meanwhile and is not
+// empty (another start made it) is never replaced: the new one is dropped and that one used.
+void MoveIntoPlace(const QString &from, const QString &to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    const bool replaceEmpty = QFileInfo::exists(to);
+    int rc = replaceEmpty
+                 ? ::rename(source.constData(), target.constData())
+                 : ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS) && !replaceEmpty && !QFileInfo::exists(to))
+        rc = ::rename(source.constData(), target.constData()); // a file system without that rename
+    if (rc == 0) return;
+    const int error = errno;
+    RemoveWithJournal(from);
+    if (error == EEXIST) return;
+    throw EDatabaseError(
+        QStringLiteral("Cannot create %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+} // namespace
+
+TDatabase::TDatabase(QString path, ConnectHook onConnect, CreateHook onCreate)
+    : path_(std::move(path)), onConnect_(std::move(onConnect)), onCreate_(std::move(onCreate)) {}
 
 TDatabase::~TDatabase() = default;
 
 void TDatabase::Connect() {
     if (engine_) return;
     const QString file = QDir::current().absoluteFilePath(path_);
-    // An existing file is opened without the right to create, so nothing is made in its place.
-    const bool created = !QFileInfo::exists(file);
-    engine_ = std::make_shared<db_detail::Engine>(file, created);
+    bool created = false;
+    if (onCreate_ && MissingOrEmpty(file)) {
+        CreateWhole(file);
+        created = true;
+    } else {
+        // An existing file is opened without the right to create, so nothing is made in its place.
+        created = !QFileInfo::exists(file);
+    }
+    engine_ = std::make_shared<db_detail::Engine>(file, !onCreate_ && created);
     if (!onConnect_) return;
     try {
         onConnect_(*this, created);
@@ -24,6 +71,21 @@ void TDatabase::Connect() {
         engine_.reset();
         throw;
     }
+}
+
+void TDatabase::CreateWhole(const QString &file) {
+    const QString temporary = QStringLiteral("%1.new-%2")
+                                  .arg(file)
+                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    try {
+        TDatabase fresh(temporary);
+        fresh.engine_ = std::make_shared<db_detail::Engine>(temporary, true);
+        onCreate_(fresh);
+    } catch (...) {
+        RemoveWithJournal(temporary);
+        throw;
+    }
+    MoveIntoPlace(temporary, file);
 }
 
 void TDatabase::Disconnect() {
@@ -40,6 +102,21 @@ void TDatabase::ExecDirect(const QString &sql) {
 
 bool TDatabase::HasTable(const QString &name) {
     return Engine().HasTable(name);
+}
+
+bool TDatabase::HasIndex(const QString &name) {
+    db_detail::Statement stmt = Engine().Prepare(
+        QStringLiteral("select 1 from sqlite_master where type='index' and name=? collate nocase"));
+    stmt.Bind(1, name);
+    return stmt.Step();
+}
+
+bool TDatabase::Writable() {
+    return !Engine().ReadOnly();
+}
+
+bool TDatabase::TryExecDirect(const QString &sql) {
+    return Engine().TryExec(sql);
 }
 
 db_detail::Engine &TDatabase::Engine() {

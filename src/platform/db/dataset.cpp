@@ -167,6 +167,7 @@ void TDataSet::Edit() {
     CheckCanModify();
     if (d->current < 0) return;
     d->buffer = d->source->ReadRow(d->current);
+    d->original = d->buffer;
     d->changed.assign(d->buffer.size(), false);
     d->modified = false;
     d->state = State::dsEdit;
@@ -184,6 +185,7 @@ void TDataSet::StartInsert() {
     if (!AskBeforeScroll()) return;
     d->currentBeforeInsert = d->current;
     d->buffer.assign(d->fields.size(), Variant());
+    d->original = d->buffer;
     d->changed.assign(d->fields.size(), false);
     d->modified = false;
     d->state = State::dsInsert;

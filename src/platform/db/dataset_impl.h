@@ -13,8 +13,9 @@ struct TDataSet::Impl {
     int currentBeforeInsert = -1;
     bool eof = true;
     bool bof = true;
-    db_detail::Row buffer; // the row being edited or inserted
-    std::vector<bool> changed;
+    db_detail::Row buffer;     // the row being edited or inserted
+    db_detail::Row original;   // that row as it was read when the edit began
+    std::vector<bool> changed; // columns whose value differs from the original
     bool modified = false;
     int drawnIndex = -1; // ActiveRecordScope's displayed row; -1 reads the current row
     std::vector<TDataSetObserver *> observers;

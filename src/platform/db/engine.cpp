@@ -8,6 +8,11 @@
 
 namespace db_detail {
 
+namespace {
+// How long a write waits for another program's lock before it is refused as locked.
+constexpr int kBusyTimeoutMs = 2000;
+} // namespace
+
 ColumnInfo ColumnFromDeclaredType(const QString &name, const QString &declared) {
     ColumnInfo info;
     info.name = name;
@@ -22,6 +27,22 @@ ColumnInfo ColumnFromDeclaredType(const QString &name, const QString &declared) 
         info.type = TFieldType::ftInteger;
     }
     return info;
+}
+
+TDbErrorCause CauseOfResultCode(int code) {
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return TDbErrorCause::Duplicate;
+    switch (code & 0xff) {
+    case SQLITE_READONLY:
+        return TDbErrorCause::ReadOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return TDbErrorCause::Locked;
+    case SQLITE_FULL:
+        return TDbErrorCause::DiskFull;
+    default:
+        return TDbErrorCause::Other;
+    }
 }
 
 // --- Statement
@@ -128,10 +149,10 @@ Engine::Engine(const QString &path, bool create) {
         const QString message =
             db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db_);
-        throw EDatabaseError(message);
+        throw EDatabaseError(message, CauseOfResultCode(rc));
     }
     sqlite3_extended_result_codes(db_, 0);
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 Engine::~Engine() {
@@ -170,16 +191,33 @@ void Engine::Exec(const QString &sql) {
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = QString::fromUtf8(error);
         sqlite3_free(error);
-        throw EDatabaseError(message);
+        throw EDatabaseError(message, CauseOfResultCode(sqlite3_extended_errcode(db_)));
     }
+}
+
+bool Engine::TryExec(const QString &sql) {
+    sqlite3_busy_timeout(db_, 0);
+    bool done = true;
+    try {
+        Exec(QStringLiteral("BEGIN;%1;COMMIT;").arg(sql));
+    } catch (const EDatabaseError &) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        done = false;
+    }
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return done;
+}
+
+qint64 Engine::LastInsertRowid() const {
+    return sqlite3_last_insert_rowid(db_);
 }
 
 qint64 Engine::Changes() const {
     return sqlite3_changes64(db_);
 }
 
-qint64 Engine::LastInsertRowid() const {
-    return sqlite3_last_insert_rowid(db_);
+bool Engine::ReadOnly() const {
+    return sqlite3_db_readonly(db_, "main") == 1;
 }
 
 bool Engine::HasTable(const QString &name) {
@@ -200,7 +238,8 @@ std::vector<ColumnInfo> Engine::TableColumns(const QString &table) {
 }
 
 void Engine::Fail() const {
-    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)),
+                         CauseOfResultCode(sqlite3_extended_errcode(db_)));
 }
 
 } // namespace db_detail

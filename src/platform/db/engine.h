@@ -2,6 +2,7 @@
 
 #include "db/field.h"
 #include "db/variant.h"
+#include "sysutils/exceptions.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -23,6 +24,9 @@ struct ColumnInfo {
 // The field type a declared column type stands for: CHAR → text (with its width), DATE → date,
 // INT → integer; anything else is read as text.
 ColumnInfo ColumnFromDeclaredType(const QString &name, const QString &declared);
+
+// The cause an engine result code (extended or primary) stands for.
+TDbErrorCause CauseOfResultCode(int code);
 
 class Engine;
 
@@ -69,10 +73,14 @@ class Engine {
     Statement Prepare(const QString &sql);
     void Exec(const QString &sql); // one or more statements, no parameters
     qint64 LastInsertRowid() const;
-    qint64 Changes() const; // rows the last insert, update or delete wrote
+    qint64 Changes() const; // rows written by the last insert, update or delete
+    bool ReadOnly() const; // opened without the right to write (the file or its folder)
+    // Runs statements only if the database takes them at once, without waiting for a lock;
+    // false (and nothing changed) when it does not.
+    bool TryExec(const QString &sql);
     bool HasTable(const QString &name);
     std::vector<ColumnInfo> TableColumns(const QString &table);
-    [[noreturn]] void Fail() const; // throws the connection's last error
+    [[noreturn]] void Fail() const; // throws the connection's last error, with its cause
 
   private:
     friend class Statement;

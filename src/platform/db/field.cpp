@@ -52,8 +52,9 @@ void TField::SetValue(const Variant &value) {
     if (ReadOnly) throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(name_));
     // Converted before anything is stored, so a refused value leaves the row as it was.
     Variant converted = db_detail::ConvertForColumn(value, type_, size_, name_);
+    // A value set back to what was read is no change: the stored one, maybe newer, stays.
+    d.changed.at(size_t(index_)) = !(converted == d.original.at(size_t(index_)));
     d.buffer.at(size_t(index_)) = std::move(converted);
-    d.changed.at(size_t(index_)) = true;
     d.modified = true;
     dataSet_->Notify(&TDataSetObserver::RecordChanged);
 }

@@ -94,6 +94,9 @@ void LiveListing::ReadChunk(int start) {
     }
 }
 
+// Only the columns the edit changed are written, so that a column another program changed
+// meanwhile keeps its value rather than getting back the one read before. The statement's
+// text names columns of the listing only; the values are always bound.
 void LiveListing::Update(int position, const Row &values, const std::vector<bool> &changed) {
     QStringList assignments;
     Row bound;
@@ -109,6 +112,10 @@ void LiveListing::Update(int position, const Row &values, const std::vector<bool
         QStringLiteral("update %1 set %2 where rowid=?").arg(table_, assignments.join(QLatin1Char(','))));
     stmt.BindAll(bound);
     stmt.Run();
+    // No row written means the row is gone: reporting success would lose the edit.
+    if (engine_->Changes() == 0)
+        throw EDatabaseError(QStringLiteral("The row was deleted by another program"),
+                             TDbErrorCause::RowGone);
     cache_.Forget(position);
 }
 

@@ -1,8 +1,11 @@
+#include "db/database.h"
 #include "forms/application.h"
 #include "program_test_support.h"
 #include "support/message_box_recorder.h"
+#include "support/permissions_enforced.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -91,14 +94,9 @@ const BrokenRegister brokenRegisters[] = {
      }},
     {"NoTableDat",
      [](const TempProgramFolder &folder, std::unique_ptr<RegisterFixture> &) {
-         // A zero-length file is an empty SQLite database: valid, but without our table.
-         folder.WriteFile(QStringLiteral("dat.sqlite"), QByteArray());
-     }},
-    {"Locked",
-     [](const TempProgramFolder &folder, std::unique_ptr<RegisterFixture> &holder) {
-         holder = std::make_unique<RegisterFixture>(folder.RegisterPath());
-         holder->AddRow(QStringLiteral("A"), 60);
-         holder->Lock();
+         // A SQLite database of another program: valid, but without our table.
+         TDatabase(folder.RegisterPath())
+             .ExecDirect(QStringLiteral("create table other (x); insert into other values (1);"));
      }},
 };
 
@@ -139,8 +137,82 @@ TEST_P(FailedStartup, ErrorShownOnceWindowStillOpensNoTrayIconFileUntouched) {
 INSTANTIATE_TEST_SUITE_P(Registers, FailedStartup, ::testing::ValuesIn(brokenRegisters),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A start over a locked register: it fails at the day-count refresh, before the icon
-// object exists, and later evaluations find the register free or not.
+// A register that can be read but not written at start: said once, in the officer's words,
+// and the program goes on for reading with the day counts as stored.
+struct UnwritableRegister {
+    const char *name;
+    void (*arrange)(ProgramOverRegister &program, std::optional<TDatabase> &otherProgram,
+                    std::optional<PermissionsEnforced> &enforced);
+    QString words;
+};
+
+const UnwritableRegister unwritableRegisters[] = {
+    {"ReadOnly",
+     [](ProgramOverRegister &program, std::optional<TDatabase> &,
+        std::optional<PermissionsEnforced> &enforced) {
+         QFile::setPermissions(program.folder.RegisterPath(),
+                               QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+         enforced.emplace();
+     },
+     QStringLiteral("数据文件是只读的：本次只能查看，修改无法保存。")},
+    {"HeldForWritingByAnotherProgram",
+     [](ProgramOverRegister &program, std::optional<TDatabase> &otherProgram,
+        std::optional<PermissionsEnforced> &) {
+         otherProgram.emplace(program.folder.RegisterPath());
+         otherProgram->ExecDirect(QStringLiteral("BEGIN IMMEDIATE"));
+     },
+     QStringLiteral("数据文件正被其他程序占用：购买天数未能更新，修改暂时无法保存。")},
+};
+
+class UnwritableStartup : public ::testing::TestWithParam<UnwritableRegister> {};
+
+TEST_P(UnwritableStartup, IsSaidOnceAndTheRegisterCanBeRead) {
+    ProgramOverRegister program;
+    program.register_.AddRow(QStringLiteral("A"), 60, 56); // counted at an earlier start
+    const QByteArray before = program.folder.ReadFile(QStringLiteral("dat.sqlite"));
+    std::optional<TDatabase> otherProgram;
+    std::optional<PermissionsEnforced> enforced;
+    GetParam().arrange(program, otherProgram, enforced);
+    MessageBoxRecorder boxes;
+
+    TForm1 *form = program.Start();
+
+    ASSERT_EQ(boxes.Texts(), QStringList{GetParam().words});
+    EXPECT_EQ(boxes.boxes[0].Icon, QMessageBox::NoIcon);
+    EXPECT_EQ(AlertLevel, 3) << "the level of the stored day counts";
+    EXPECT_EQ(program.shell.Count(Kind::AddIcon), 1);
+    ASSERT_TRUE(form->Query1->Active());
+    EXPECT_EQ(form->Query1->RecordCount(), 1);
+    EXPECT_EQ(form->Query1->FieldByName(QStringLiteral("gmts"))->AsInteger(), 56);
+    program.End();
+    if (otherProgram) otherProgram->ExecDirect(QStringLiteral("ROLLBACK"));
+    enforced.reset();
+    EXPECT_EQ(program.folder.ReadFile(QStringLiteral("dat.sqlite")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registers, UnwritableStartup, ::testing::ValuesIn(unwritableRegisters),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Startup, ARegisterHeldSoThatNotEvenReadingGetsThroughIsSaidOnce) {
+    ProgramOverRegister program;
+    program.register_.AddRow(QStringLiteral("A"), 60);
+    program.register_.Lock();
+    MessageBoxRecorder boxes;
+
+    TForm1 *form = program.Start();
+
+    EXPECT_EQ(boxes.Texts(),
+              QStringList{QStringLiteral("数据文件正被其他程序占用：购买天数未能更新，修改暂时无法保存。")});
+    EXPECT_EQ(program.shell.Count(Kind::AddIcon), 0);
+    EXPECT_FALSE(form->Query1->Active());
+    program.End();
+    program.register_.Unlock();
+}
+
+TEST(Startup, AfterAStartThatFailedBeforeTheIconALaterEvaluationWorksOnceTheRegisterIsFree) {
+
+// A start over a locked register: it fails at the day-count refresh and adds no icon, and
+// later evaluations find the register free or not.
 class FailedAtRefresh : public ::testing::Test {
   protected:
     // Starts over one row whose purchase lies `daysAgo` back, `dayCount` stored by an earlier start.
@@ -149,7 +221,7 @@ class FailedAtRefresh : public ::testing::Test {
         program.register_.Lock();
         TForm1 *form = program.Start();
         EXPECT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_EQ(form->TrayIconObject(), nullptr);
+        EXPECT_EQ(program.shell.Count(Kind::AddIcon), 0);
         return form;
     }
 

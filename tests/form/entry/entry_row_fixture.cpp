@@ -38,13 +38,15 @@ EntryRowTest::~EntryRowTest() {
     QLocale::setDefault(previousLocale_);
 }
 
-void EntryRowTest::Start(const std::vector<RegisterRow> &rows, bool uniqueTaxNo) {
+void EntryRowTest::Start(const std::vector<RegisterRow> &rows, bool uniqueTaxNo,
+                         const std::function<void()> &beforeStart) {
     if (uniqueTaxNo) {
         ASSERT_TRUE(WriteRegister(folder_.RegisterPath(), rows));
     } else {
         ASSERT_TRUE(WriteRegister(folder_.RegisterPath(), {}));
         WriteRowsWithoutUniqueIndex(rows);
     }
+    if (beforeStart) beforeStart();
     program_.emplace();
     form = program_->Form();
     form->show();

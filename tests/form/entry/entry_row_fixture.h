@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -36,9 +37,11 @@ class EntryRowTest : public ::testing::Test {
     EntryRowTest();
     ~EntryRowTest() override;
 
-    // Writes the register (with or without the unique tax-number index), starts the
-    // program and enters entry mode.
-    void Start(const std::vector<RegisterRow> &rows, bool uniqueTaxNo = true);
+    // Writes the register (with or without the unique tax-number index), runs `beforeStart`
+    // (to change the file as another program or the system would), starts the program and
+    // enters entry mode.
+    void Start(const std::vector<RegisterRow> &rows, bool uniqueTaxNo = true,
+               const std::function<void()> &beforeStart = {});
 
     // Real input to whichever widget holds the focus.
     void Type(const QString &text);

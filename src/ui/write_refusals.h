@@ -1,0 +1,18 @@
+#pragma once
+
+#include "sysutils/exceptions.h"
+
+#include <QString>
+
+// The warning for a tax number the register holds twice.
+inline const QString DuplicateWarning = QStringLiteral("税号重复！");
+
+// What the officer is told when the register refuses to write a row: the duplicate warning
+// for a tax number the register already holds, otherwise the real cause in plain words.
+QString WriteRefusalText(const EDatabaseError &error);
+
+// Whether the register cannot be written at present (read-only, or held by another
+// program): it can still be read, so start-up goes on.
+bool RegisterRefusesWrites(const EDatabaseError &error);
+// What the officer is told of that once, at start.
+QString StartUpRefusalText(const EDatabaseError &error);
