@@ -12,6 +12,9 @@
 #include <QString>
 #include <memory>
 
+class DayChangeWatch;
+class IdleRefresh;
+
 // Which listing `ReloadListing` opens.
 enum class TListing { Ordered, Unordered };
 
@@ -80,6 +83,15 @@ class TForm1 : public TForm {
     void NarrowWindow();
     void RestoreWindow();
 
+    // Following the calendar while the program runs for days.
+    void FollowTheCalendar();
+    void DayChanged();
+    // Refreshes the listing and the level once that disturbs none of the officer's work.
+    void RefreshWhenIdle();
+    bool OfficerIdle() const;
+    void RefreshListingAndLevel();
+    void ReopenListingInPlace();
+
     // The icon object whose picture the notification area shows; null until start-up makes it.
     const TIcon *TrayIconObject() const { return TrayIcon; }
 
@@ -94,6 +106,10 @@ class TForm1 : public TForm {
 
     TIcon *TrayIcon = nullptr;
     TNotifyIconData TrayData{};
+
+    DayChangeWatch *DayWatch = nullptr;
+    IdleRefresh *ListingRefresh = nullptr;
+    bool DayCountsDue = false;
 
     // The non-visual components of the form data, owned by the form.
     struct Components;

@@ -5,6 +5,7 @@
 // with that picture; then the listing for the grid. A failing step ends the handler, and
 // the application shows the failure; start-up goes on without the remaining steps.
 void TForm1::FormCreate(TObject *) {
+    FollowTheCalendar(); // from the day whose counts the refresh below computes
     RefreshDayCounts();
     TrayIcon = new TIcon;
     EvaluateAlertLevel();
