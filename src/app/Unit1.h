@@ -14,6 +14,7 @@
 
 class DayChangeWatch;
 class IdleRefresh;
+class TrayHostWatch;
 
 // Which listing `ReloadListing` opens.
 enum class TListing { Ordered, Unordered };
@@ -92,6 +93,11 @@ class TForm1 : public TForm {
     void RefreshListingAndLevel();
     void ReopenListingInPlace();
 
+    // A desktop without a notification area: the window keeps a task-bar button instead.
+    void FollowTheTrayHost();
+    void TrayHostChanged(bool present);
+    bool TrayHostPresent() const;
+
     // The icon object whose picture the notification area shows; null until start-up makes it.
     const TIcon *TrayIconObject() const { return TrayIcon; }
 
@@ -110,6 +116,8 @@ class TForm1 : public TForm {
     DayChangeWatch *DayWatch = nullptr;
     IdleRefresh *ListingRefresh = nullptr;
     bool DayCountsDue = false;
+    TrayHostWatch *TrayHost = nullptr;
+    void SetTaskbarButton(bool shown);
 
     // The non-visual components of the form data, owned by the form.
     struct Components;

@@ -6,6 +6,7 @@
 // the application shows the failure; start-up goes on without the remaining steps.
 void TForm1::FormCreate(TObject *) {
     FollowTheCalendar(); // from the day whose counts the refresh below computes
+    FollowTheTrayHost(); // before the window is first made
     RefreshDayCounts();
     TrayIcon = new TIcon;
     EvaluateAlertLevel();
