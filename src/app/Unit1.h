@@ -98,6 +98,10 @@ class TForm1 : public TForm {
     void TrayHostChanged(bool present);
     bool TrayHostPresent() const;
 
+    // The grid's column order and widths, kept across starts.
+    void RestoreColumnLayout();
+    void SaveColumnLayout();
+
     // The icon object whose picture the notification area shows; null until start-up makes it.
     const TIcon *TrayIconObject() const { return TrayIcon; }
 
