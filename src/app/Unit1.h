@@ -102,6 +102,12 @@ class TForm1 : public TForm {
     void RestoreColumnLayout();
     void SaveColumnLayout();
 
+    // "登录时启动" in the tray menu, above "退出".
+    TMenuItem *LoginStartItem = nullptr;
+    void AddLoginStartItem();
+    void ShowLoginStart();
+    void LoginStartClick();
+
     // The icon object whose picture the notification area shows; null until start-up makes it.
     const TIcon *TrayIconObject() const { return TrayIcon; }
 

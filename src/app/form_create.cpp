@@ -8,6 +8,7 @@ void TForm1::FormCreate(TObject *) {
     FollowTheCalendar(); // from the day whose counts the refresh below computes
     FollowTheTrayHost(); // before the window is first made
     RestoreColumnLayout();
+    AddLoginStartItem();
     RefreshDayCounts();
     TrayIcon = new TIcon;
     EvaluateAlertLevel();

@@ -101,7 +101,7 @@ class OfficerDay : public DesktopTest {
         const auto icon = session->DockedIconOf(ruvo->Pid());
         ASSERT_TRUE(icon);
         session->Click(icon->Centre(), 3);
-        // The menu holds the one item "退出": its middle is the item.
+        // "退出" is the menu's last item.
         std::optional<QRect> menu;
         WaitUntil([&] {
             for (XWindow w : session->VisibleWindows(ruvo->Pid())) {
@@ -114,7 +114,7 @@ class OfficerDay : public DesktopTest {
         });
         ASSERT_TRUE(menu) << "no tray menu";
         Shot(QStringLiteral("6_menu"));
-        session->Click(menu->center());
+        session->Click(LastMenuItem(*menu));
     }
 
     std::unique_ptr<RuvoInstance> ruvo;
