@@ -13,6 +13,10 @@
 #include <QString>
 #include <memory>
 
+class DayChangeWatch;
+class IdleRefresh;
+class TrayHostWatch;
+
 // Which listing `ReloadListing` opens.
 enum class TListing { Ordered, Unordered };
 
@@ -90,6 +94,30 @@ class TForm1 : public TForm {
     void ImportItemClick(TObject *Sender);
     void ExportItemClick(TObject *Sender);
 
+    // Following the calendar while the program runs for days.
+    void FollowTheCalendar();
+    void DayChanged();
+    // Refreshes the listing and the level once that disturbs none of the officer's work.
+    void RefreshWhenIdle();
+    bool OfficerIdle() const;
+    void RefreshListingAndLevel();
+    void ReopenListingInPlace();
+
+    // A desktop without a notification area: the window keeps a task-bar button instead.
+    void FollowTheTrayHost();
+    void TrayHostChanged(bool present);
+    bool TrayHostPresent() const;
+
+    // The grid's column order and widths, kept across starts.
+    void RestoreColumnLayout();
+    void SaveColumnLayout();
+
+    // "登录时启动" in the tray menu, above "退出".
+    TMenuItem *LoginStartItem = nullptr;
+    void AddLoginStartItem();
+    void ShowLoginStart();
+    void LoginStartClick();
+
     // The icon object whose picture the notification area shows; null until start-up makes it.
     const TIcon *TrayIconObject() const { return TrayIcon; }
 
@@ -108,6 +136,12 @@ class TForm1 : public TForm {
     TIcon *TrayIcon = nullptr;
     bool DayCountsStale = false; // the day-count refresh has not got through since it was last asked
     TNotifyIconData TrayData{};
+
+    DayChangeWatch *DayWatch = nullptr;
+    IdleRefresh *ListingRefresh = nullptr;
+    bool DayCountsDue = false;
+    TrayHostWatch *TrayHost = nullptr;
+    void SetTaskbarButton(bool shown);
 
     // The non-visual components of the form data, owned by the form.
     struct Components;

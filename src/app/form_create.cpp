@@ -6,10 +6,15 @@
 
 // The start-up steps, in this order: the day's copy of the register before anything writes
 // to it; the day counts, so that everything after them sees today's counts; the icon object
-// before the level gives it a picture; the tray icon with that picture; then the listing for the grid. A failing step ends the handler, and
-// the application shows the failure; start-up goes on without the remaining steps. A
-// register that only refuses writing is the exception: the officer can still read it.
+// before the level gives it a picture; the tray icon with that picture; then the listing for
+// the grid. A failing step ends the handler, and the application shows the failure; start-up
+// goes on without the remaining steps. A register that only refuses writing is the
+// exception: the officer can still read it.
 void TForm1::FormCreate(TObject *) {
+    FollowTheCalendar(); // from the day whose counts the refresh below computes
+    FollowTheTrayHost(); // before the window is first made
+    RestoreColumnLayout();
+    AddLoginStartItem();
     BackUpRegisterAtStart(DefaultDatabase());
     bool refused = false;
     try {

@@ -19,10 +19,15 @@ int PrimaryScreenWidth() {
 } // namespace
 
 void TForm1::FormShow(TObject *) {
-    if (ParamStr(1) == QLatin1String("1")) NarrowWindow();
+    // Without a notification area nothing could bring a narrowed window back.
+    if (ParamStr(1) == QLatin1String("1") && TrayHostPresent()) NarrowWindow();
 }
 
 void TForm1::NarrowWindow() {
+    if (!TrayHostPresent()) {
+        showMinimized(); // to its task-bar button
+        return;
+    }
     SetWidth(0);
 }
 

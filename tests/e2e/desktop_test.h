@@ -25,8 +25,9 @@ class DesktopTest : public testing::Test {
         ASSERT_TRUE(WriteRegister(folder.Register(), rows));
     }
 
-    std::unique_ptr<RuvoInstance> Start(const QStringList &arguments = {}) {
-        auto instance = std::make_unique<RuvoInstance>(*session, folder, arguments);
+    std::unique_ptr<RuvoInstance> Start(const QStringList &arguments = {},
+                                        const QProcessEnvironment &environment = {}) {
+        auto instance = std::make_unique<RuvoInstance>(*session, folder, arguments, environment);
         EXPECT_TRUE(instance->Started()) << "ruvo did not start";
         return instance;
     }

@@ -2,6 +2,7 @@
 // Enter alone, a new enterprise, stray keys in the alert view, an overdue one brought back,
 // a date the register refuses, then "退出" from the tray menu and the register read back.
 #include "desktop_test.h"
+#include "notebook_colour.h"
 #include "officer_day_row_print.h"
 
 #include <QImage>
@@ -40,25 +41,6 @@ RegisterRow BoughtToday(RegisterRow row) {
     return row;
 }
 
-enum class Notebook { Grey, Blue, Red };
-
-const char *Name(Notebook n) {
-    return n == Notebook::Red ? "red" : n == Notebook::Blue ? "blue" : "grey";
-}
-
-// The notebook's colour as the tray shows it: red and blue covers are pure enough to count.
-Notebook ColourOf(const QImage &icon) {
-    int red = 0, blue = 0;
-    for (int y = 0; y < icon.height(); ++y)
-        for (int x = 0; x < icon.width(); ++x) {
-            const QColor c = icon.pixelColor(x, y);
-            if (c.red() >= 0x80 && c.green() < 0x40 && c.blue() < 0x40) ++red;
-            if (c.blue() >= 0x80 && c.red() < 0x40 && c.green() < 0x40) ++blue;
-        }
-    const int enough = icon.width() * icon.height() / 10;
-    return red >= enough ? Notebook::Red : blue >= enough ? Notebook::Blue : Notebook::Grey;
-}
-
 } // namespace
 
 class OfficerDay : public DesktopTest {
@@ -91,14 +73,7 @@ class OfficerDay : public DesktopTest {
 
     // The colour the tray shows once it is `expected`, else the last one seen.
     Notebook WaitForIcon(Notebook expected, const QString &step) const {
-        Notebook seen = Notebook::Grey;
-        WaitUntil([&] {
-            const auto icon = session->DockedIconOf(ruvo->Pid());
-            if (!icon) return false;
-            seen = ColourOf(QImage(session->Screenshot(ArtifactName(step), icon->geometry)));
-            return seen == expected;
-        });
-        return seen;
+        return WaitForNotebook(*session, ruvo->Pid(), expected, ArtifactName(step));
     }
 
     // The register as the program left it, once `done` holds of it.
@@ -129,7 +104,7 @@ class OfficerDay : public DesktopTest {
         const auto icon = session->DockedIconOf(ruvo->Pid());
         ASSERT_TRUE(icon);
         session->Click(icon->Centre(), 3);
-        // "退出" is the menu's last item, just above its bottom edge.
+        // "退出" is the menu's last item.
         std::optional<QRect> menu;
         WaitUntil([&] {
             for (XWindow w : session->VisibleWindows(ruvo->Pid())) {
@@ -142,7 +117,7 @@ class OfficerDay : public DesktopTest {
         });
         ASSERT_TRUE(menu) << "no tray menu";
         Shot(QStringLiteral("6_menu"));
-        session->Click(QPoint(menu->center().x(), menu->bottom() - 8));
+        session->Click(LastMenuItem(*menu));
     }
 
     std::unique_ptr<RuvoInstance> ruvo;

@@ -109,9 +109,12 @@ QString ProgramFolder::Register() const {
     return QDir(dir_.path()).filePath(QStringLiteral("dat.sqlite"));
 }
 
-RuvoInstance::RuvoInstance(const XSession &session, const ProgramFolder &folder, const QStringList &arguments)
+RuvoInstance::RuvoInstance(const XSession &session, const ProgramFolder &folder, const QStringList &arguments,
+                           const QProcessEnvironment &environment)
     : session_(session), process_(std::make_unique<QProcess>()) {
-    process_->setProcessEnvironment(session.Environment());
+    QProcessEnvironment own = session.Environment();
+    own.insert(environment);
+    process_->setProcessEnvironment(own);
     process_->setProcessChannelMode(QProcess::MergedChannels);
     // Started from elsewhere: the program finds a register beside itself wherever it is started.
     process_->setWorkingDirectory(session.Home());

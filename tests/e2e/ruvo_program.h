@@ -46,7 +46,9 @@ class ProgramFolder {
 // One running instance, started as a user would from the program folder.
 class RuvoInstance {
   public:
-    RuvoInstance(const XSession &session, const ProgramFolder &folder, const QStringList &arguments = {});
+    // `environment` adds to or overrides the desktop's environment for this program only.
+    RuvoInstance(const XSession &session, const ProgramFolder &folder, const QStringList &arguments = {},
+                 const QProcessEnvironment &environment = {});
     ~RuvoInstance(); // ends the process if it still runs
 
     bool Started() const { return started_; }

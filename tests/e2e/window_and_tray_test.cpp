@@ -153,8 +153,7 @@ TEST_F(WindowAndTray, QuitFromTheTrayMenuEndsWithCodeZeroAndNoIconLeft) {
         << "menu at " << menu->x() << "," << menu->y() << " " << menu->width() << "x" << menu->height();
     session->Screenshot(ArtifactName(QStringLiteral("menu")));
 
-    // "退出" is the last item, just above the menu's bottom edge.
-    session->Click(QPoint(menu->center().x(), menu->bottom() - 8));
+    session->Click(LastMenuItem(*menu)); // "退出"
     EXPECT_EQ(ruvo->WaitForExit(), 0);
     EXPECT_FALSE(session->DockedIconOf(ruvo->Pid()));
     EXPECT_TRUE(session->DockedIcons().empty());

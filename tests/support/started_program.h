@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QTemporaryDir>
 
 class TForm1;
@@ -11,7 +12,8 @@ class TForm1;
 // never ask it to close. Going out of scope destroys the form as the program's end does.
 class StartedProgram {
   public:
-    StartedProgram();
+    // `configHome` holds the program's settings; by default a folder of this start's own.
+    explicit StartedProgram(const QString &configHome = {});
     ~StartedProgram();
     StartedProgram(const StartedProgram &) = delete;
     StartedProgram &operator=(const StartedProgram &) = delete;

@@ -2,6 +2,7 @@
 
 #include "desktop/system_tray.h"
 #include "desktop/taskbar_state.h"
+#include "desktop/tray_host.h"
 
 namespace {
 
@@ -13,13 +14,19 @@ class RealDesktopShell final : public DesktopShell {
         else if (op == NIM_DELETE)
             SystemTray::Instance().Delete(data);
     }
-    void SetTaskbarState(QWidget *window) override { SetSkipTaskbarStates(window); }
+    // Without a notification area the icon cannot be the way back to the window: the
+    // task-bar button stays.
+    void SetTaskbarState(QWidget *window) override { SetSkipTaskbarStates(window, TrayHostPresent()); }
 };
 
 RealDesktopShell realShell;
 DesktopShell *currentShell = &realShell;
 
 } // namespace
+
+bool DesktopShell::TrayHostPresent() {
+    return LookForTrayHost();
+}
 
 DesktopShell &CurrentDesktopShell() {
     return *currentShell;

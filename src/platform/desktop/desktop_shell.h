@@ -12,6 +12,8 @@ class DesktopShell {
     virtual ~DesktopShell() = default;
     virtual void NotifyIcon(unsigned op, const TNotifyIconData &data) = 0;
     virtual void SetTaskbarState(QWidget *window) = 0;
+    // Whether a notification area runs, to hold the program's icon.
+    virtual bool TrayHostPresent();
 };
 
 DesktopShell &CurrentDesktopShell();

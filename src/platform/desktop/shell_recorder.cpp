@@ -20,6 +20,10 @@ void ShellRecorder::SetTaskbarState(QWidget *window) {
     if (passThrough_) previous_->SetTaskbarState(window);
 }
 
+bool ShellRecorder::TrayHostPresent() {
+    return trayHost.value_or(previous_->TrayHostPresent());
+}
+
 int ShellRecorder::Count(ShellCall::Kind kind) const {
     return int(std::ranges::count(calls, kind, &ShellCall::kind));
 }

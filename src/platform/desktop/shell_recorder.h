@@ -2,6 +2,7 @@
 
 #include "desktop/desktop_shell.h"
 
+#include <optional>
 #include <vector>
 
 // One call made to the desktop shell.
@@ -23,8 +24,11 @@ class ShellRecorder final : public DesktopShell {
 
     void NotifyIcon(unsigned op, const TNotifyIconData &data) override;
     void SetTaskbarState(QWidget *window) override;
+    bool TrayHostPresent() override;
 
     std::vector<ShellCall> calls;
+    // The notification area a test puts on the desktop, or none; unset: the desktop's own.
+    std::optional<bool> trayHost;
     int Count(ShellCall::Kind kind) const;
     void Clear() { calls.clear(); }
 

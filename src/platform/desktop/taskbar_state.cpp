@@ -32,8 +32,8 @@ bool IsMapped(xcb_connection_t *connection, xcb_window_t window) {
 
 // A withdrawn window carries its states as a property, which the window
 // manager reads when the window is mapped; other states there are kept.
-void AddStatesToProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t netWmState,
-                         const std::array<xcb_atom_t, 2> &added) {
+void SetStatesInProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t netWmState,
+                         const std::array<xcb_atom_t, 2> &changed, bool add) {
     std::vector<xcb_atom_t> states;
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, false, window, netWmState, XCB_ATOM_ATOM, 0, 1024),
@@ -42,24 +42,27 @@ void AddStatesToProperty(xcb_connection_t *connection, xcb_window_t window, xcb_
         const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
         states.assign(values, values + xcb_get_property_value_length(reply.get()) / sizeof(xcb_atom_t));
     }
-    for (xcb_atom_t state : added)
-        if (std::ranges::find(states, state) == states.end()) states.push_back(state);
+    for (xcb_atom_t state : changed) {
+        const bool there = std::ranges::find(states, state) != states.end();
+        if (add && !there) states.push_back(state);
+        if (!add && there) std::erase(states, state);
+    }
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, netWmState, XCB_ATOM_ATOM, 32,
                         quint32(states.size()), states.data());
 }
 
 // A managed window's states belong to the window manager: ask it.
 void RequestStates(xcb_connection_t *connection, xcb_window_t window, xcb_window_t root,
-                   xcb_atom_t netWmState, const std::array<xcb_atom_t, 2> &added) {
-    constexpr quint32 addState = 1, sourceApplication = 1;
+                   xcb_atom_t netWmState, const std::array<xcb_atom_t, 2> &changed, bool add) {
+    constexpr quint32 removeState = 0, addState = 1, sourceApplication = 1;
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
     event.type = netWmState;
-    event.data.data32[0] = addState;
-    event.data.data32[1] = added[0];
-    event.data.data32[2] = added[1];
+    event.data.data32[0] = add ? addState : removeState;
+    event.data.data32[1] = changed[0];
+    event.data.data32[2] = changed[1];
     event.data.data32[3] = sourceApplication;
     xcb_send_event(connection, false, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
@@ -68,22 +71,22 @@ void RequestStates(xcb_connection_t *connection, xcb_window_t window, xcb_window
 
 } // namespace
 
-void SetSkipTaskbarStates(QWidget *window) {
+void SetSkipTaskbarStates(QWidget *window, bool skip) {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !window) return;
     xcb_connection_t *connection = x11->connection();
     if (!connection) return; // the offscreen platform answers for X11 without a display
     const auto xWindow = xcb_window_t(window->winId()); // creates the X window, unmapped, if need be
     const xcb_atom_t netWmState = Atom(connection, "_NET_WM_STATE");
-    const std::array added{Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-                           Atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    const std::array states{Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                            Atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
 
     if (IsMapped(connection, xWindow)) {
         const Reply<xcb_get_geometry_reply_t> geometry(
             xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xWindow), nullptr));
-        if (geometry) RequestStates(connection, xWindow, geometry->root, netWmState, added);
+        if (geometry) RequestStates(connection, xWindow, geometry->root, netWmState, states, skip);
     } else {
-        AddStatesToProperty(connection, xWindow, netWmState, added);
+        SetStatesInProperty(connection, xWindow, netWmState, states, skip);
     }
     xcb_flush(connection);
 }

@@ -7,6 +7,6 @@ class QWidget;
 // states of a window that was unmapped. Goes through the desktop shell seam.
 void ApplyTaskbarState(QWidget *window);
 
-// The real work behind the seam: sets _NET_WM_STATE_SKIP_TASKBAR and
+// The real work behind the seam: sets (skip) or clears _NET_WM_STATE_SKIP_TASKBAR and
 // _NET_WM_STATE_SKIP_PAGER on the window's X window (nothing off X11).
-void SetSkipTaskbarStates(QWidget *window);
+void SetSkipTaskbarStates(QWidget *window, bool skip = true);

@@ -60,7 +60,8 @@ class TColumn : public QObject {
     // Pixels; until set, the larger of the field's display width in "0"s and the title, plus 4.
     int Width() const;
     void SetWidth(int width);
-    int Index() const; // position among the grid's columns, from 0
+    bool HasOwnWidth() const { return width_ > 0; } // set, rather than worked out from the field
+    int Index() const;                              // position among the grid's columns, from 0
     void SetIndex(int index);
     TDBGrid *Grid() const { return grid_; }
     QString TitleCaption() const { return title_.Caption; }
@@ -146,6 +147,8 @@ class TDBGrid : public QAbstractScrollArea, private TDataSetObserver {
     TDrawColumnCellEvent OnDrawColumnCell;
     // A text pasted into the in-place editor was refused: longer than the selected field's Size().
     TNotifyEvent OnEditTextTooLong;
+    // After the user has resized or dragged a column by its title.
+    TNotifyEvent OnColumnLayoutChanged;
 
     // Fills the rectangle with the canvas brush and writes the column's display text in
     // the canvas font: 2 px in and 2 px down, right-aligned fields 3 px from the right.

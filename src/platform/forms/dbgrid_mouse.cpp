@@ -93,4 +93,5 @@ void TDBGrid::TitleRelease(const Layout &layout, QPoint pos) {
     dragTarget_ = -1;
     mouseColumn_ = -1;
     viewport()->update();
+    if (mode == MouseMode::Resize || mode == MouseMode::Drag) FireEvent(OnColumnLayoutChanged, this);
 }

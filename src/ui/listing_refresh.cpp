@@ -1,0 +1,53 @@
+// Refreshing the listing and the alert level behind the officer's back: only while the
+// officer is idle, and without moving the grid.
+#include "app/Unit1.h"
+#include "ui/idle_refresh.h"
+#include "ui/scroll_return.h"
+
+#include <QScrollBar>
+
+void TForm1::RefreshWhenIdle() {
+    if (!ListingRefresh)
+        ListingRefresh =
+            new IdleRefresh([this] { return OfficerIdle(); }, [this] { RefreshListingAndLevel(); }, this);
+    ListingRefresh->Request();
+}
+
+// A pending grid edit (text typed into a cell puts the row in edit) or text in the shown entry
+// row is work in hand that a reopened listing would discard or move from under the officer.
+// An open cell editor with nothing typed loses nothing: it shows the reloaded value. A hidden
+// entry row keeps its text through any reload, so it holds nothing back.
+bool TForm1::OfficerIdle() const {
+    const TDataSetState state = Query1->State();
+    if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) return false;
+    for (const TEdit *edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+        if (!edit->isHidden() && !edit->Text().isEmpty()) return false;
+    return true;
+}
+
+void TForm1::RefreshListingAndLevel() {
+    if (DayCountsDue) {
+        DayCountsDue = false;
+        RefreshDayCounts();
+    }
+    RefreshAlertLevel();
+    ReopenListingInPlace();
+}
+
+// The same statement, the same row, the same scroll position: only the values are new.
+void TForm1::ReopenListingInPlace() {
+    if (!Query1->Active()) return; // start-up never opened it
+    const int recNo = Query1->RecNo();
+    const int top = DBGrid1->verticalScrollBar()->value();
+    const int left = DBGrid1->horizontalScrollBar()->value();
+    ForgetReturnRow(); // the opening's after-scroll belongs to no move
+    Query1->Close();
+    Query1->Open();
+    if (recNo > 1 && Query1->RecordCount() > 0) {
+        // Moved back where the officer was, not by the officer: the row left is not checked.
+        ReturnMove quiet;
+        Query1->SetRecNo(qMin(recNo, Query1->RecordCount()));
+    }
+    DBGrid1->verticalScrollBar()->setValue(top);
+    DBGrid1->horizontalScrollBar()->setValue(left);
+}

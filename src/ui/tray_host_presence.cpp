@@ -1,0 +1,40 @@
+// On a desktop without a notification area the tray icon cannot be the way back to the
+// window. Until one appears the window is an ordinary one with a task-bar button, shown at
+// start whatever the argument, and minimised rather than narrowed.
+#include "app/Unit1.h"
+#include "desktop/taskbar_state.h"
+#include "desktop/tray_host.h"
+
+void TForm1::FollowTheTrayHost() {
+    if (!TrayHost) TrayHost = new TrayHostWatch([this](bool present) { TrayHostChanged(present); }, this);
+    if (!TrayHost->Present()) SetTaskbarButton(true);
+}
+
+bool TForm1::TrayHostPresent() const {
+    return !TrayHost || TrayHost->Present();
+}
+
+void TForm1::TrayHostChanged(bool present) {
+    const bool putAway = isMinimized() || Width() == 0;
+    SetTaskbarButton(!present);
+    if (!isVisible()) return; // not shown yet: the first showing does the rest
+    if (present && putAway) {
+        // From the task bar to the tray: narrowed, as the close cross leaves it.
+        showNormal();
+        NarrowWindow();
+    } else if (!present && putAway) {
+        // Narrowed with no tray to come back from: to the task bar instead.
+        RestoreWindow();
+        showMinimized();
+    }
+}
+
+// A tool window stays off task bars whatever its states say; an ordinary one gets a button.
+void TForm1::SetTaskbarButton(bool shown) {
+    const Qt::WindowFlags kind = shown ? Qt::Window : Qt::Tool;
+    if ((windowFlags() & Qt::WindowType_Mask) == kind) return;
+    const bool wasVisible = isVisible();
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | kind); // hides a shown window
+    ApplyTaskbarState(this);                                       // before it is mapped again
+    if (wasVisible) show();
+}

@@ -1,0 +1,107 @@
+// A program left running over midnight follows the calendar: the clock of the program alone
+// is set just before midnight (libfaketime), and the new day's counts, colours and tray
+// icon must come without a restart.
+#include "desktop_test.h"
+#include "notebook_colour.h"
+
+#include <QDate>
+#include <QDir>
+#include <QImage>
+
+namespace {
+
+const QDate kEve(2026, 12, 15);
+const QString kCrossing = QStringLiteral("91110000EVE"); // 55 days on the eve, 56 after midnight
+const QString kRecent = QStringLiteral("91110000NOW");
+
+qint64 DayNumber(QDate day) {
+    return QDate(1899, 12, 30).daysTo(day);
+}
+
+// libfaketime as the setup installs it, for whatever architecture this is.
+QString FakeTimeLibrary() {
+    const QStringList found =
+        QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-gnu*")}, QDir::Dirs);
+    for (const QString &triplet : found) {
+        const QString library = QStringLiteral("/usr/lib/%1/faketime/libfaketime.so.1").arg(triplet);
+        if (QFile::exists(library)) return library;
+    }
+    return {};
+}
+
+// Pixels of the grid drawn in the text colours of overdue rows: pure red and pure blue.
+struct Ink {
+    int red = 0, blue = 0;
+};
+Ink TextInk(const QImage &grid) {
+    Ink ink;
+    for (int y = 0; y < grid.height(); ++y)
+        for (int x = 0; x < grid.width(); ++x) {
+            const QColor c = grid.pixelColor(x, y);
+            if (c.red() >= 0xc0 && c.green() < 0x50 && c.blue() < 0x50) ++ink.red;
+            if (c.blue() >= 0xc0 && c.red() < 0x50 && c.green() < 0x50) ++ink.blue;
+        }
+    return ink;
+}
+
+// Where the grid lies in the window.
+const QRect kGridArea(3, 78, 676, 415);
+
+} // namespace
+
+class DayChangeOnTheDesktop : public DesktopTest {};
+
+TEST_F(DayChangeOnTheDesktop, PastMidnightTheRowTurnsRedAndSoDoesTheTrayWithoutARestart) {
+    const QString library = FakeTimeLibrary();
+    ASSERT_FALSE(library.isEmpty()) << "libfaketime is missing: scripts/setup installs faketime";
+    WriteRows({
+        {kCrossing, QStringLiteral("东方机械厂"), std::nullopt, std::nullopt, DayNumber(kEve) - 55, 0,
+         QStringLiteral("李四")},
+        {kRecent, QStringLiteral("京华商贸"), std::nullopt, std::nullopt, DayNumber(kEve) - 3, 0,
+         QStringLiteral("李四")},
+    });
+    StartTray();
+
+    // The program's clock starts half a minute before midnight and runs on from there; its
+    // timers keep the real monotonic clock.
+    QProcessEnvironment clock;
+    clock.insert(QStringLiteral("LD_PRELOAD"), library);
+    clock.insert(QStringLiteral("FAKETIME"), QStringLiteral("@%1 23:59:30").arg(kEve.toString(Qt::ISODate)));
+    clock.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    const auto ruvo = Start({}, clock);
+    const auto window = ruvo->WaitForWindow();
+    ASSERT_TRUE(window) << ruvo->Output().toStdString();
+    const auto geometry = WaitForMapped(*window);
+    ASSERT_TRUE(geometry);
+    const QRect grid = kGridArea.translated(geometry->topLeft());
+
+    // The eve: 55 days, blue text, the blue notebook.
+    EXPECT_STREQ(Name(WaitForNotebook(*session, ruvo->Pid(), Notebook::Blue,
+                                      ArtifactName(QStringLiteral("eve_icon")))),
+                 "blue");
+    const auto eve = ReadRegister(folder.Register());
+    ASSERT_TRUE(eve && eve->size() == 2u);
+    ASSERT_EQ((*eve)[0].gmts, 55) << "started after midnight already: the machine was too slow";
+    const Ink eveInk = TextInk(QImage(session->Screenshot(ArtifactName(QStringLiteral("eve_grid")), grid)));
+    EXPECT_GT(eveInk.blue, 0);
+    EXPECT_EQ(eveInk.red, 0);
+
+    // Past midnight: 56 days in the register, red text, the red notebook.
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto rows = ReadRegister(folder.Register());
+        return rows && rows->size() == 2u && (*rows)[0].gmts == 56;
+    })) << "the day counts did not follow the new day";
+    const auto after = ReadRegister(folder.Register());
+    ASSERT_TRUE(after && after->size() == 2u);
+    EXPECT_EQ((*after)[1].gmts, 4);
+    EXPECT_STREQ(Name(WaitForNotebook(*session, ruvo->Pid(), Notebook::Red,
+                                      ArtifactName(QStringLiteral("new_day_icon")))),
+                 "red");
+    Ink newDayInk;
+    EXPECT_TRUE(WaitUntil([&] {
+        newDayInk = TextInk(QImage(session->Screenshot(ArtifactName(QStringLiteral("new_day_grid")), grid)));
+        return newDayInk.red > 0 && newDayInk.blue == 0;
+    })) << "red "
+        << newDayInk.red << ", blue " << newDayInk.blue;
+    EXPECT_TRUE(ruvo->Running()) << "the program was restarted or ended";
+}
