@@ -1,7 +1,7 @@
 #include "transfer/register_import.h"
 
 #include "db/bulk_statement.h"
-#include "db/value_conversion.h"
+#include "sysutils/gbk_width.h"
 #include "transfer/csv_reader.h"
 #include "transfer/import_dates.h"
 #include "transfer/import_header.h"
@@ -95,8 +95,8 @@ class Importer {
         for (ImportColumn column : kTextColumns) {
             const QString &value = text[int(column)];
             const int width = width_[int(column)];
-            // Measured as the register cuts texts; a text is refused rather than cut.
-            if (db_detail::CutToGbkWidth(value, width).size() != value.size())
+            // Measured as the register measures texts; a text is refused rather than cut.
+            if (width > 0 && GbkWidth(value) > width)
                 return Refuse(record.line,
                               QStringLiteral("%1太长：最多 %2 字节（汉字算 2 字节）")
                                   .arg(ColumnTitle(column))
