@@ -209,8 +209,6 @@ TEST(Startup, ARegisterHeldSoThatNotEvenReadingGetsThroughIsSaidOnce) {
     program.register_.Unlock();
 }
 
-TEST(Startup, AfterAStartThatFailedBeforeTheIconALaterEvaluationWorksOnceTheRegisterIsFree) {
-
 // A start over a locked register: it fails at the day-count refresh and adds no icon, and
 // later evaluations find the register free or not.
 class FailedAtRefresh : public ::testing::Test {
