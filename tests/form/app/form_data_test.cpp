@@ -103,8 +103,10 @@ TEST(FormData, TheFormAndGridCarryTheirDesignedFontsColoursAndColumns) {
             << i;
     }
 
-    ASSERT_EQ(form->PopupMenu1->Items().size(), 1u);
-    EXPECT_EQ(form->PopupMenu1->Items()[0], form->N1);
+    ASSERT_EQ(form->PopupMenu1->Items().size(), 3u);
+    EXPECT_EQ(form->PopupMenu1->Items()[0], form->ImportItem);
+    EXPECT_EQ(form->PopupMenu1->Items()[1], form->ExportItem);
+    EXPECT_EQ(form->PopupMenu1->Items()[2], form->N1);
 
     EXPECT_EQ(form->Image1->Picture()->Graphic(), LoadBackground().Image);
     const std::pair<TImage *, TNotebook> notebooks[] = {
@@ -218,9 +220,9 @@ const Change changes[] = {
       {"</connections>", "<connection><sender>N2</sender><signal>OnClick</signal><receiver>Form1</receiver>"
                          "<slot>SpeedButton2Click</slot></connection>\n </connections>"}},
      [](TForm1 *f) {
-         ASSERT_EQ(f->PopupMenu1->Items().size(), 2u);
-         EXPECT_EQ(f->PopupMenu1->Items()[0], f->N1);
-         TMenuItem *added = f->PopupMenu1->Items()[1];
+         ASSERT_EQ(f->PopupMenu1->Items().size(), 4u);
+         EXPECT_EQ(f->PopupMenu1->Items()[2], f->N1);
+         TMenuItem *added = f->PopupMenu1->Items()[3];
          EXPECT_EQ(added->Caption(), QStringLiteral("收起"));
          added->Action()->trigger();
          EXPECT_EQ(f->Width(), 0);
