@@ -2,6 +2,7 @@
 // one desktop session. After each case exactly one runs, and it is the newest.
 #include "real_program.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ class OneInstance : public ::testing::Test {
     RealProgram &Start() { return *started.emplace_back(std::make_unique<RealProgram>(install)); }
 
     void WriteNotARegister() {
+        QDir().mkpath(install.ExpectedFolder());
         QFile file(install.RegisterPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("an office memo, not a register\n");

@@ -1,6 +1,7 @@
 #include "real_program.h"
 
 #include "desktop/single_instance.h"
+#include "support/register_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,18 +15,44 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-ProgramInstall::ProgramInstall() {
+ProgramInstall::ProgramInstall(const Placement &placement) : placement_(placement) {
+    QDir().mkpath(ProgramFolder());
     EXPECT_TRUE(QFile::copy(QStringLiteral(RUVO_EXECUTABLE), Program()));
-    // The user's data folder, where a program with no register beside it keeps one.
-    QDir().mkpath(QFileInfo(RegisterPath()).path());
+    if (placement.registerBesideProgram) {
+        RegisterFixture register_(BesideProgram());
+        // A stale stored count: only a start over this file refreshes it.
+        register_.AddRow(QStringLiteral("A"), 52, 0);
+    }
+}
+
+QString ProgramInstall::ProgramFolder() const {
+    return placement_.installedInDataFolder ? LocalShare() : folder_.path();
 }
 
 QString ProgramInstall::Program() const {
-    return QDir(folder_.path()).filePath(QStringLiteral("ruvo"));
+    return QDir(ProgramFolder()).filePath(QStringLiteral("ruvo"));
+}
+
+QString ProgramInstall::BesideProgram() const {
+    return QDir(ProgramFolder()).filePath(QStringLiteral("dat.sqlite"));
+}
+
+QString ProgramInstall::OwnDataHome() const {
+    return home_.filePath(QStringLiteral("data"));
+}
+
+QString ProgramInstall::LocalShare() const {
+    return home_.filePath(QStringLiteral(".local/share/ruvo"));
+}
+
+QString ProgramInstall::ExpectedFolder() const {
+    if (placement_.registerBesideProgram) return ProgramFolder();
+    return placement_.dataHome == DataHome::Own ? QDir(OwnDataHome()).filePath(QStringLiteral("ruvo"))
+                                                : LocalShare();
 }
 
 QString ProgramInstall::RegisterPath() const {
-    return QDir(home_.path()).filePath(QStringLiteral("data/ruvo/dat.sqlite"));
+    return QDir(ExpectedFolder()).filePath(QStringLiteral("dat.sqlite"));
 }
 
 QProcessEnvironment ProgramInstall::Environment() const {
@@ -33,8 +60,18 @@ QProcessEnvironment ProgramInstall::Environment() const {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), home_.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home_.path()).filePath(QStringLiteral("data")));
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    if (placement_.dataHome == DataHome::Own) env.insert(QStringLiteral("XDG_DATA_HOME"), OwnDataHome());
+    if (placement_.dataHome == DataHome::Relative)
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("data"));
     return env;
+}
+
+void ProgramInstall::Start(QProcess &process, const QStringList &arguments) const {
+    process.setProcessEnvironment(Environment());
+    process.setWorkingDirectory(StartDirectory());
+    process.start(Program(), arguments);
+    EXPECT_TRUE(process.waitForStarted());
 }
 
 bool ProgramInstall::ChannelHeld() const {
@@ -59,11 +96,8 @@ bool ProgramInstall::WaitForChannelHeld() const {
 }
 
 RealProgram::RealProgram(const ProgramInstall &install) : install_(install) {
-    process_.setProcessEnvironment(install.Environment());
-    process_.setWorkingDirectory(install.StartDirectory());
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    process_.start(install.Program(), {});
-    EXPECT_TRUE(process_.waitForStarted());
+    install.Start(process_, {});
 }
 
 RealProgram::~RealProgram() {
@@ -74,15 +108,23 @@ RealProgram::~RealProgram() {
 }
 
 bool RealProgram::WaitForRegister() {
+    // The end-request handling is in place before the form is created, so a signal from
+    // then on is handled whenever the loop gets to it.
+    const auto done = [&] {
+        if (!install_.RegisterBesideProgram()) return QFile::exists(install_.RegisterPath());
+        return RegisterFixture(install_.RegisterPath()).DayCount(QStringLiteral("A")) == 52;
+    };
     QElapsedTimer waited;
     waited.start();
-    while (!QFile::exists(install_.RegisterPath()) && waited.elapsed() < 20000) {
+    while (!done() && waited.elapsed() < 20000) {
         if (process_.state() == QProcess::NotRunning) return false;
         QThread::msleep(50);
     }
-    // The end-request handling is in place before the form is created, so a signal from
-    // now on is handled whenever the loop gets to it.
-    return QFile::exists(install_.RegisterPath());
+    return done();
+}
+
+QString RealProgram::WorkingDirectory() const {
+    return QFileInfo(QStringLiteral("/proc/%1/cwd").arg(process_.processId())).canonicalFilePath();
 }
 
 bool RealProgram::EndsWithCodeZero() {
