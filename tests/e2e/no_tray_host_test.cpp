@@ -52,7 +52,7 @@ TEST_F(NoTrayHost, OneStartsShownTheCrossMinimisesAndATrayLaterTakesOver) {
     })) << "not narrowed once the tray appeared: "
         << session->WmState(*window).join(' ').toStdString();
 
-    // The Part's way back: a left press on the icon, 680 wide.
+    // The tray's way back: a left press on the icon, 680 wide.
     session->Click(icon->Centre(), 1);
     const auto restored = WaitForMapped(*window);
     ASSERT_TRUE(restored) << "the icon did not bring the window back";
