@@ -5,6 +5,35 @@
 #include "desktop/taskbar_state.h"
 #include "desktop/tray_host.h"
 
+#include <QEvent>
+#include <QWindow>
+#include <functional>
+
+namespace {
+// Runs `then` once, when the window system has the window on screen again.
+class OnceExposed : public QObject {
+  public:
+    OnceExposed(QWindow *window, std::function<void()> then) : QObject(window), then_(std::move(then)) {
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed() && then_) {
+            watched->removeEventFilter(this);
+            const std::function<void()> then = std::move(then_);
+            then_ = nullptr;
+            deleteLater();
+            then();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> then_;
+};
+} // namespace
+
 void TForm1::FollowTheTrayHost() {
     if (!TrayHost) TrayHost = new TrayHostWatch([this](bool present) { TrayHostChanged(present); }, this);
     if (!TrayHost->Present()) SetTaskbarButton(true);
@@ -19,9 +48,15 @@ void TForm1::TrayHostChanged(bool present) {
     SetTaskbarButton(!present);
     if (!isVisible()) return; // not shown yet: the first showing does the rest
     if (present && putAway) {
-        // From the task bar to the tray: narrowed, as the close cross leaves it.
-        showNormal();
-        NarrowWindow();
+        // From the task bar to the tray: narrowed, as the close cross leaves it. A minimised
+        // window is narrowed only once the window manager has it back on screen: narrowed
+        // before that, it stays minimised, with no button left to bring it back.
+        if (isMinimized()) {
+            new OnceExposed(windowHandle(), [this] { NarrowWindow(); });
+            showNormal();
+        } else {
+            NarrowWindow();
+        }
     } else if (!present && putAway) {
         // Narrowed with no tray to come back from: to the task bar instead.
         RestoreWindow();
