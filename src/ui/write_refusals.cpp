@@ -12,6 +12,10 @@ QString WriteRefusalText(const EDatabaseError &error) {
         return QStringLiteral("磁盘已满，无法保存！");
     case TDbErrorCause::RowGone:
         return QStringLiteral("这条记录已被其他程序删除，无法保存！");
+    case TDbErrorCause::Unreachable:
+        return QStringLiteral("登记簿服务器连接不上，没有保存，请稍后再试！");
+    case TDbErrorCause::LoginRefused:
+        return QStringLiteral("登记簿服务器拒绝登录，没有保存！");
     case TDbErrorCause::Other:
         break;
     }

@@ -52,6 +52,24 @@ TDatabase::TDatabase(QString path, ConnectHook onConnect, CreateHook onCreate)
 
 TDatabase::~TDatabase() = default;
 
+std::shared_ptr<TDatabase> TDatabase::Server(QString, ConnectHook) {
+    throw EDatabaseError(QStringLiteral("The server engine is not built yet"));
+}
+
+TDatabase::TKind TDatabase::Kind() const {
+    return TKind::File;
+}
+
+QString TDatabase::Describe() const {
+    return QDir::current().absoluteFilePath(path_);
+}
+
+void TDatabase::Listen(const QString &, std::function<void()>) {}
+
+bool TDatabase::HasRowKey(const QString &) {
+    return true;
+}
+
 void TDatabase::Connect() {
     if (engine_) return;
     const QString file = QDir::current().absoluteFilePath(path_);

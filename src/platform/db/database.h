@@ -8,9 +8,9 @@ namespace db_detail {
 class Engine;
 }
 
-// One register file reached through the engine. Opened at the first statement that
-// needs it (so a missing or foreign file fails that statement, not construction) and
-// again after a failed opening. The engine stays behind this class: program code never
+// One register reached through an engine: a file (the default) or a database on a server.
+// Opened at the first statement that needs it (so a missing or foreign file fails that
+// statement, not construction) and again after a failed opening. The engine stays behind this class: program code never
 // sees it, so a server engine can take its place.
 class TDatabase {
   public:
@@ -22,9 +22,26 @@ class TDatabase {
     // place when complete.
     using CreateHook = std::function<void(TDatabase &db)>;
 
+    enum class TKind { File, Server };
+
     // A relative path is resolved against the working directory at connect time.
     explicit TDatabase(QString path, ConnectHook onConnect = {}, CreateHook onCreate = {});
+    // A database on a server, reached with a libpq connection string or service name; the
+    // hook runs with `created` false. A password in the string is refused (EDatabaseError):
+    // it belongs in libpq's password or service file.
+    static std::shared_ptr<TDatabase> Server(QString connection, ConnectHook onConnect = {});
     ~TDatabase();
+
+    TKind Kind() const;
+    // The register as the officer is told of it: the file's path, or the server's host and
+    // database name (never a password).
+    QString Describe() const;
+    // After another connection changed the register and said so on `channel`, `changed` is
+    // called from the event loop (never inside a statement); several notices may come as one
+    // call. A file engine has no such notices and never calls it.
+    void Listen(const QString &channel, std::function<void()> changed);
+    // Whether the table has the hidden key its rows are edited by (a file's rowid always).
+    bool HasRowKey(const QString &table);
 
     const QString &Path() const { return path_; }
     void Connect(); // throws EDatabaseError

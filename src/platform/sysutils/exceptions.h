@@ -25,6 +25,8 @@ enum class TDbErrorCause {
     Locked,    // another program holds the register
     DiskFull,  // no room to write
     RowGone,   // the row was deleted by another program
+    Unreachable,  // the server cannot be reached, or the connection to it was lost
+    LoginRefused, // the server refused the login (role, password or access rule)
 };
 
 // A database engine failure, carrying the engine's own message and its cause.
