@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
+#include <ostream>
 
 // Names the register the program chooses, in the environment, while it lives.
 class ChosenRegister {
@@ -49,6 +50,11 @@ class ServerProgramTest : public ProgramGridTest {
     std::optional<ChosenRegister> chosen;
     std::optional<RawConnection> other;
 };
+
+// Readable failures of text comparisons.
+inline void PrintTo(const QString &text, std::ostream *os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 // The folder of the test server's socket.
 QString ServerSocketFolder();
