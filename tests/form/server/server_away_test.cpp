@@ -138,4 +138,25 @@ TEST_F(AwayDuringWork, ABackgroundRefreshSaysNothingAndComesOnceTheServerIsBack)
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+// A view switch while the server is away leaves no listing: the next action opens it, and the
+// officer's entry works again.
+TEST_F(AwayDuringWork, AViewSwitchThatFoundTheServerAwayIsMadeGoodByTheNextAction) {
+    ASSERT_NO_FATAL_FAILURE(CreateServerRegister());
+    AddServerRow(QStringLiteral("OLD"), 3);
+    ASSERT_NO_FATAL_FAILURE(StartOnServer());
+    TakeServerAway();
+    Click(form->SpeedButton1);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_FALSE(form->Query1->Active());
+
+    BringServerBack();
+    Click(form->Edit1);
+    Type(QStringLiteral("91110000NEW"));
+    Key(Qt::Key_Return);
+    Click(form->BitBtn1);
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ServerRows(), 2);
+    EXPECT_TRUE(form->Query1->Active());
+}
+
 } // namespace
