@@ -10,15 +10,6 @@ namespace {
 
 using ServerConnection = ServerRegisterTest;
 
-TDbErrorCause CauseOf(const std::function<void()> &work) {
-    try {
-        work();
-    } catch (const EDatabaseError &error) {
-        return error.Cause();
-    }
-    return TDbErrorCause::Other;
-}
-
 TEST_F(ServerConnection, AConnectionTheServerEndedIsMadeAgainForTheNextStatement) {
     AddRow(QStringLiteral("A1"));
     EndRegisterConnection();

@@ -84,12 +84,7 @@ TEST_F(ServerStatements, AnAppendedRowIsKeptByTheKeyTheServerGaveIt) {
 
 TEST_F(ServerStatements, RefusalsCarryTheirCauses) {
     AddRow(QStringLiteral("ab1"));
-    try {
-        AddRow(QStringLiteral("AB1"));
-        ADD_FAILURE() << "a second tax number differing in letter case was taken";
-    } catch (const EDatabaseError &error) {
-        EXPECT_EQ(error.Cause(), TDbErrorCause::Duplicate) << error.Message().toStdString();
-    }
+    EXPECT_EQ(CauseOf([&] { AddRow(QStringLiteral("AB1")); }), TDbErrorCause::Duplicate);
 
     TQuery listing;
     listing.RequestLive = true;
@@ -98,12 +93,7 @@ TEST_F(ServerStatements, RefusalsCarryTheirCauses) {
     other_.Exec(QStringLiteral("delete from dat"));
     listing.Edit();
     listing.Fields(1)->SetAsString(QStringLiteral("新名"));
-    try {
-        listing.Post();
-        ADD_FAILURE() << "an edit of a deleted row was taken";
-    } catch (const EDatabaseError &error) {
-        EXPECT_EQ(error.Cause(), TDbErrorCause::RowGone) << error.Message().toStdString();
-    }
+    EXPECT_EQ(CauseOf([&] { listing.Post(); }), TDbErrorCause::RowGone);
 }
 
 TEST_F(ServerStatements, ARoleWithoutTheRightToWriteIsRefusedAsReadOnly) {
@@ -111,12 +101,7 @@ TEST_F(ServerStatements, ARoleWithoutTheRightToWriteIsRefusedAsReadOnly) {
     other_.Exec(QStringLiteral("grant select on dat to %1").arg(role));
     const auto reader = TDatabase::Server(server_.Connection(role));
     TBulkStatement insert(*reader, QStringLiteral("insert into dat (qysh) values ('A1')"));
-    try {
-        insert.Run();
-        ADD_FAILURE() << "written without the right to";
-    } catch (const EDatabaseError &error) {
-        EXPECT_EQ(error.Cause(), TDbErrorCause::ReadOnly) << error.Message().toStdString();
-    }
+    EXPECT_EQ(CauseOf([&] { insert.Run(); }), TDbErrorCause::ReadOnly);
 }
 
 TEST_F(ServerStatements, AResultLeftHalfReadLeavesTheConnectionToOthers) {

@@ -6,7 +6,18 @@
 #include "support/raw_connection.h"
 #include "support/shared_server.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+
+// The cause of the refusal `work` met; Other when it met none.
+inline TDbErrorCause CauseOf(const std::function<void()> &work) {
+    try {
+        work();
+    } catch (const EDatabaseError &error) {
+        return error.Cause();
+    }
+    return TDbErrorCause::Other;
+}
 
 // A register made by the program on a fresh database of the test server, with a connection
 // of another program beside it.

@@ -411,11 +411,7 @@ std::vector<ColumnInfo> ServerEngine::TableColumns(const QString &table) {
         "where a.attrelid=to_regclass(?) and a.attnum>0 and not a.attisdropped and a.attname<>'id' "
         "order by a.attnum"));
     stmt.Bind(1, table);
-    std::vector<ColumnInfo> columns;
-    while (stmt.Step())
-        columns.push_back(ColumnFromDeclaredType(std::get<QString>(stmt.Value(0, TFieldType::ftString)),
-                                                 std::get<QString>(stmt.Value(1, TFieldType::ftString))));
-    return columns;
+    return DeclaredColumns(stmt);
 }
 
 bool ServerEngine::HasRowKey(const QString &table) {
