@@ -13,12 +13,16 @@ void SetStatement(TQuery &query, const char *sql) {
     query.SQL->Add(QString::fromUtf8(sql));
 }
 
+void OpenListing(TQuery &listing, const char *sql) {
+    listing.RequestLive = true;
+    SetStatement(listing, sql);
+    listing.Open();
+}
+
 TEST_F(ServerStatements, ColumnsAreTypedAsInTheFileAndTheKeyStaysHidden) {
     other_.Exec(QStringLiteral("insert into dat (qysh, gmrq, gmts) values ('A1', '2026-03-01', 7)"));
     TQuery listing;
-    listing.RequestLive = true;
-    SetStatement(listing, kOrderedListing);
-    listing.Open();
+    OpenListing(listing, kOrderedListing);
     ASSERT_EQ(listing.FieldCount(), 7);
     const int widths[] = {20, 80, 20, 30};
     for (int i = 0; i < 4; ++i)
@@ -56,9 +60,7 @@ TEST_F(ServerStatements, TheListingPutsRowsWithoutADateFirstAndKeepsTiesInTheOrd
                        "('D1', '2026-01-01'), ('T1', '2026-03-01'), ('N2', null), ('T2', '2026-03-01'),"
                        "('T3', '2026-03-01')"));
     TQuery listing;
-    listing.RequestLive = true;
-    SetStatement(listing, kOrderedListing);
-    listing.Open();
+    OpenListing(listing, kOrderedListing);
     QStringList order;
     for (listing.First(); !listing.Eof(); listing.Next())
         order << listing.Fields(0)->AsString();
@@ -68,9 +70,7 @@ TEST_F(ServerStatements, TheListingPutsRowsWithoutADateFirstAndKeepsTiesInTheOrd
 TEST_F(ServerStatements, AnAppendedRowIsKeptByTheKeyTheServerGaveIt) {
     other_.Exec(QStringLiteral("insert into dat (qysh) values ('A1')"));
     TQuery listing;
-    listing.RequestLive = true;
-    SetStatement(listing, kUnorderedListing);
-    listing.Open();
+    OpenListing(listing, kUnorderedListing);
     listing.Append();
     listing.Fields(0)->SetAsString(QStringLiteral("B2"));
     listing.Post();
@@ -87,9 +87,7 @@ TEST_F(ServerStatements, RefusalsCarryTheirCauses) {
     EXPECT_EQ(CauseOf([&] { AddRow(QStringLiteral("AB1")); }), TDbErrorCause::Duplicate);
 
     TQuery listing;
-    listing.RequestLive = true;
-    SetStatement(listing, kUnorderedListing);
-    listing.Open();
+    OpenListing(listing, kUnorderedListing);
     other_.Exec(QStringLiteral("delete from dat"));
     listing.Edit();
     listing.Fields(1)->SetAsString(QStringLiteral("新名"));
