@@ -38,6 +38,7 @@ TEST_F(RegisterChoice, WithoutASettingTheRegisterIsTheFile) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+// Nor a daily copy: the server's backups are the office's business.
 TEST_F(RegisterChoice, TheSettingsFileNamesAServerAndNoFileIsMade) {
     ServerDatabase database;
     ASSERT_NO_FATAL_FAILURE(WriteSettings(database.Connection()));
@@ -47,6 +48,8 @@ TEST_F(RegisterChoice, TheSettingsFileNamesAServerAndNoFileIsMade) {
     EXPECT_EQ(RawConnection(database.Connection()).Count(kHasTable), 1);
     EXPECT_FALSE(QFile::exists(folder.UserRegisterPath()));
     EXPECT_FALSE(QFile::exists(folder.RegisterPath()));
+    EXPECT_FALSE(QFile::exists(QDir(folder.UserDataPath()).filePath(QStringLiteral("backups"))));
+    EXPECT_FALSE(QFile::exists(folder.FilePath(QStringLiteral("backups"))));
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
