@@ -27,6 +27,8 @@ Database Open(const QString &file, int flags) {
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
     Database owned(db);
+    // A program starting beside the test writes its day counts at once: wait that out.
+    if (rc == SQLITE_OK) sqlite3_busy_timeout(db, 10000);
     return rc == SQLITE_OK ? std::move(owned) : nullptr;
 }
 
@@ -87,9 +89,11 @@ std::optional<std::vector<RegisterRow>> ReadRegister(const QString &file) {
         return std::nullopt;
     const Statement select(raw);
     std::vector<RegisterRow> rows;
-    while (sqlite3_step(raw) == SQLITE_ROW)
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
         rows.push_back({ColumnText(raw, 0), ColumnText(raw, 1), ColumnText(raw, 2), ColumnText(raw, 3),
                         ColumnInteger(raw, 4), ColumnInteger(raw, 5), ColumnText(raw, 6)});
+    if (rc != SQLITE_DONE) return std::nullopt; // not read, rather than read as empty
     return rows;
 }
 
