@@ -20,7 +20,9 @@ class ImportDates : public ::testing::TestWithParam<DateCase> {};
 TEST_P(ImportDates, ReadsAsFilesWriteThem) {
     const ImportDate date = ReadImportDate(QString::fromUtf8(GetParam().text));
     EXPECT_EQ(date.reading, GetParam().reading);
-    if (GetParam().reading == DateReading::Date) EXPECT_EQ(date.day, GetParam().day);
+    if (GetParam().reading == DateReading::Date) {
+        EXPECT_EQ(date.day, GetParam().day);
+    }
 }
 
 const qint64 kMarch5 = DayOf(2024, 3, 5);
