@@ -106,7 +106,9 @@ void EditPostSqlite(benchmark::State &state, Session &s) {
     int i = 0;
     for (auto _ : state) {
         const QByteArray &name = names[++i & 1];
-        sqlite3_stmt *stmt = s.raw.Statement("update \"dat\" set \"qymc\"=? where rowid=?");
+        sqlite3_stmt *stmt = s.raw.Statement(
+            "update \"dat\" set \"qymc\"=? where rowid=? "
+            "returning \"qysh\",\"qymc\",\"frxm\",\"lxdh\",\"gmrq\",\"gmts\",\"glry\"");
         sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_STATIC);
         sqlite3_bind_int64(stmt, 2, rowid);
         s.raw.Run(stmt);

@@ -24,7 +24,8 @@ constexpr char kRefresh[] = "update dat set gmts=(gmrq-$1)*-1";
 constexpr char kOver55[] = "select count(*) from (select qysh from dat where gmts>55) as s";
 constexpr char kOver50[] = "select count(*) from (select qysh from dat where gmts>50) as s";
 constexpr char kLocate[] = "select id from \"dat\" where lower(\"qysh\")=lower($1)";
-constexpr char kEdit[] = "update \"dat\" set \"qymc\"=$1 where id=$2";
+constexpr char kEdit[] = "update \"dat\" set \"qymc\"=$1 where id=$2 "
+                        "returning \"qysh\",\"qymc\",\"frxm\",\"lxdh\",\"gmrq\",\"gmts\",\"glry\"";
 constexpr char kCount[] = "select count(*) from (select qysh from dat where qysh=$1) as s";
 constexpr int kChunk = 32; // rows the listing reads at once
 

@@ -169,10 +169,6 @@ const Refusal kRefusals[] = {
 
 TEST_P(RefusedWrite, NamesItsCauseAndLeavesTheRowPending) {
     const Refusal &c = TheCase();
-    if (c.cause == TDbErrorCause::Locked && reg.Engine() == TEngine::Server)
-        GTEST_SKIP() << "The server engine sets no lock_timeout: a save waits for as long as another program "
-                        "holds the table (here 10 s, then it is written) instead of being refused as Locked "
-                        "after a wait like the file's 2 s. For the engine's owner and the lead to decide.";
     (reg.Engine() == TEngine::Server && c.onServer ? c.onServer : c.arrange)(*this);
     if (c.taxNo) {
         query.Append();

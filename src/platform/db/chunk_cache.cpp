@@ -25,6 +25,12 @@ std::vector<Row> &ChunkCache::Refill(int start, int count, size_t columns) {
     return chunk.rows;
 }
 
+void ChunkCache::Put(int position, Row row) {
+    for (Chunk &chunk : chunks_)
+        if (chunk.count > 0 && position >= chunk.start && position < chunk.start + chunk.count)
+            chunk.rows[size_t(position - chunk.start)] = std::move(row);
+}
+
 void ChunkCache::Forget(int position) {
     for (Chunk &chunk : chunks_)
         if (position >= chunk.start && position < chunk.start + chunk.count) chunk.count = 0;

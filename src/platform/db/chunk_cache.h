@@ -17,6 +17,8 @@ class ChunkCache {
     const Row *Find(int position);
     // A run to fill from `start`: its rows are to be set in place, `count` of them.
     std::vector<Row> &Refill(int start, int count, size_t columns);
+    // Sets the row at `position` when a run holds it; nothing otherwise.
+    void Put(int position, Row row);
     void Forget(int position); // drops the runs holding it
     void Clear();
 

@@ -112,15 +112,20 @@ void LiveListing::Update(int position, const Row &values, const std::vector<bool
     if (assignments.isEmpty()) return; // nothing changed: the stored row already holds these values
     const qint64 rowid = rowids_.at(size_t(position));
     bound.push_back(rowid);
-    Statement stmt = engine_->Prepare(
-        QStringLiteral("update %1 set %2 where rowid=?").arg(table_, assignments.join(QLatin1Char(','))));
+    // The row comes back as stored in the same step (a server's round trip is the cost of a post),
+    // other programs' values in the columns not written included.
+    Statement stmt = engine_->Prepare(QStringLiteral("update %1 set %2 where rowid=? returning %3")
+                                          .arg(table_, assignments.join(QLatin1Char(',')), columnList_));
     stmt.BindAll(bound);
-    stmt.Run();
     // No row written means the row is gone: reporting success would lose the edit.
-    if (engine_->Changes() == 0)
+    if (!stmt.Step())
         throw EDatabaseError(QStringLiteral("The row was deleted by another program"),
                              TDbErrorCause::RowGone);
-    cache_.Forget(position);
+    Row stored(columns_.size());
+    for (size_t c = 0; c < columns_.size(); ++c)
+        stored[c] = stmt.Value(int(c), columns_[c].type);
+    stmt.Run();
+    cache_.Put(position, std::move(stored));
 }
 
 int LiveListing::Insert(const Row &values) {
