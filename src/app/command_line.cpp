@@ -14,7 +14,12 @@ constexpr char kHelp[] = "用法：ruvo [1]\n"
                          "\n"
                          "登记簿：程序所在文件夹中有 dat.sqlite 时即用它；否则用\n"
                          "$XDG_DATA_HOME/ruvo/dat.sqlite（默认 ~/.local/share/ruvo/dat.sqlite），\n"
-                         "首次启动时创建。\n";
+                         "首次启动时创建。\n"
+                         "\n"
+                         "服务器上的登记簿（办公室共用一本）：环境变量 RUVO_REGISTER，或\n"
+                         "$XDG_CONFIG_HOME/ruvo/ruvo.conf（默认 ~/.config/ruvo/ruvo.conf）中\n"
+                         "[register] 一节的 server=，写 PostgreSQL 的 libpq 连接串或服务名；\n"
+                         "两者都有时以环境变量为准。密码只放在 ~/.pgpass 或服务文件中。\n";
 
 } // namespace
 

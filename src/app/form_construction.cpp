@@ -1,11 +1,11 @@
 #include "app/Unit1.h"
 
 #include "app/program_directory.h"
+#include "app/register_choice.h"
 #include "artwork.h"
 #include "forms/application.h"
 #include "forms/events.h"
 #include "forms/form_reader.h"
-#include "register/register_file.h"
 #include "sysutils/exceptions.h"
 
 struct TForm1::Components {

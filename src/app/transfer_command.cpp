@@ -1,7 +1,9 @@
 #include "app/transfer_command.h"
 
 #include "app/program_directory.h"
+#include "app/register_choice.h"
 #include "register/register_file.h"
+#include "register/server_schema.h"
 #include "sysutils/datetime.h"
 #include "sysutils/exceptions.h"
 #include "transfer/register_export.h"
@@ -59,14 +61,18 @@ int Import(const TransferRequest &request) {
     options.dryRun = request.dryRun;
     options.today = qint64(Date().Value);
     options.refused = [](const RefusedLine &line) { Print(stderr, RefusedLineText(line)); };
-    // A trial never makes the register: without one it runs on an empty one of its own.
+    // A trial never makes a register file: without one it runs on an empty one of its own.
+    // A server register is worked on where it is; a trial there leaves it unchanged too.
+    const QString server = ChosenServerRegister();
     QTemporaryDir scratch;
-    const bool trialWithoutRegister = request.dryRun && !QFileInfo::exists(RegisterPath());
-    if (!trialWithoutRegister) MakeRegisterDirectory();
+    const bool trialWithoutRegister =
+        server.isEmpty() && request.dryRun && !QFileInfo::exists(RegisterPath());
+    if (server.isEmpty() && !trialWithoutRegister) MakeRegisterDirectory();
     const QString path =
         trialWithoutRegister ? scratch.filePath(QString::fromLatin1(kRegisterFileName)) : RegisterPath();
     try {
-        const auto database = MakeRegisterDatabase(path);
+        const auto database =
+            server.isEmpty() ? MakeRegisterDatabase(path) : MakeServerRegisterDatabase(server);
         Print(stdout, ImportSummaryText(ImportRegister(*database, request.file, options)));
         return 0;
     } catch (const ImportFailure &failure) {
@@ -82,13 +88,15 @@ int Export(const TransferRequest &request) {
         Print(stderr, QStringLiteral("没有导出：只能导出为 .csv 或 .xlsx 文件"));
         return 1;
     }
-    // Exporting never makes a register where there was none.
-    if (!QFileInfo::exists(RegisterPath())) {
+    // Exporting never makes a register file where there was none.
+    const QString server = ChosenServerRegister();
+    if (server.isEmpty() && !QFileInfo::exists(RegisterPath())) {
         Print(stderr, QStringLiteral("没有导出：登记簿 %1 不存在").arg(RegisterPath()));
         return 1;
     }
     try {
-        const auto database = MakeRegisterDatabase(RegisterPath());
+        const auto database =
+            server.isEmpty() ? MakeRegisterDatabase(RegisterPath()) : MakeServerRegisterDatabase(server);
         const qint64 rows = ExportRegister(*database, request.file);
         Print(stdout, QStringLiteral("已导出 %1 户到 %2。").arg(rows).arg(request.file));
         return 0;

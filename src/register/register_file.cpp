@@ -63,7 +63,3 @@ std::shared_ptr<TDatabase> MakeRegisterDatabase(const QString &path) {
         },
         CreateRegisterSchema);
 }
-
-void InstallRegisterDatabase() {
-    SetDefaultDatabase(MakeRegisterDatabase());
-}

@@ -15,6 +15,3 @@ void CreateRegisterSchema(TDatabase &database);
 // with an EDatabaseError and left as it was. A writable register made before the exact-text
 // index gets that index, and nothing else.
 std::shared_ptr<TDatabase> MakeRegisterDatabase(const QString &path = QString::fromLatin1(kRegisterFileName));
-
-// Makes the register beside the program the database every query uses.
-void InstallRegisterDatabase();

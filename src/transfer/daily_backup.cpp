@@ -43,7 +43,8 @@ QString BackUpRegisterDaily(const QString &registerPath, const QDate &today, int
 }
 
 void BackUpRegisterAtStart(TDatabase *database) {
-    if (!database) return;
+    // A server keeps its own backups, which are the office's business.
+    if (!database || database->Kind() == TDatabase::TKind::Server) return;
     QString reason;
     try {
         database->Connect(); // a foreign file is refused here and never copied

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The server register chosen, as a libpq connection string or service name: RUVO_REGISTER in
+// the environment, else `server=` in the settings file's [register] group. Empty: the file.
+QString ChosenServerRegister();
+
+// Makes the chosen register the database every query uses: the server's, else the register
+// file, found in the working directory at the first statement.
+void InstallRegisterDatabase();

@@ -1,0 +1,54 @@
+#include "shared_server.h"
+
+#include "raw_connection.h"
+#include "throwaway_server.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <atomic>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+QString ServerFile() {
+    const QString given = qEnvironmentVariable("RUVO_TEST_SERVER_FILE");
+    if (!given.isEmpty()) return given;
+    return QStringLiteral(RUVO_TEST_SERVER_FILE);
+}
+
+QString AdminConnection() {
+    return SharedServerConnection() + QStringLiteral(" dbname=postgres");
+}
+
+} // namespace
+
+QString SharedServerConnection() {
+    static const QString connection = [] {
+        QFile file(ServerFile());
+        if (file.open(QIODevice::ReadOnly)) return QString::fromUtf8(file.readLine()).trimmed();
+        static std::unique_ptr<ThrowawayServer> own = std::make_unique<ThrowawayServer>();
+        own->Start();
+        return own->BaseConnection();
+    }();
+    return connection;
+}
+
+ServerDatabase::ServerDatabase() {
+    static std::atomic<int> made{0};
+    name_ = QStringLiteral("ruvo_test_%1_%2").arg(getpid()).arg(++made);
+    RawConnection(AdminConnection()).Exec(QStringLiteral("CREATE DATABASE %1").arg(name_));
+}
+
+ServerDatabase::~ServerDatabase() {
+    try {
+        RawConnection(AdminConnection())
+            .Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_));
+    } catch (const std::exception &) {
+        // The server went away (a test stopped it); the run's clean-up removes it all.
+    }
+}
+
+QString ServerDatabase::Connection() const {
+    return SharedServerConnection() + QStringLiteral(" dbname=") + name_;
+}

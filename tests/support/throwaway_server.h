@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QTemporaryDir;
+
+// A PostgreSQL server of its own in a temporary folder: made with initdb at the first
+// Start, listening only on a Unix socket in that folder, trusting whoever reaches the
+// socket, tuned for speed at the cost of durability (it never outlives the tests). Run as
+// an unprivileged system user when the tests run as root, since the server refuses root.
+// Stop keeps the folder so that Start brings the same databases back; the destructor
+// stops the server and removes the folder. Failures throw std::runtime_error with the
+// server's own words.
+class ThrowawayServer {
+  public:
+    // The superuser role the server is made with.
+    static constexpr const char *kRole = "ruvo";
+
+    ThrowawayServer();
+    ~ThrowawayServer();
+    ThrowawayServer(const ThrowawayServer &) = delete;
+    ThrowawayServer &operator=(const ThrowawayServer &) = delete;
+
+    // A server another process started and left running in `folder`: stopped and removed
+    // with this object.
+    static std::unique_ptr<ThrowawayServer> Adopt(const QString &folder);
+
+    void Start();
+    void Stop();
+    bool Running() const { return running_; }
+    // Leaves the server running and its folder in place after this object is gone.
+    void Release();
+
+    QString Folder() const;
+    // host, port and role: a libpq connection string without a database name.
+    QString BaseConnection() const;
+    QString Connection(const QString &database) const;
+
+  private:
+    void Create();
+    void RunTool(const QString &tool, const QStringList &arguments) const;
+    QString DataFolder() const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString adopted_;
+    bool running_ = false;
+    bool released_ = false;
+};
+
+// A value for a libpq connection string, quoted when it needs to be.
+QString ConnectionValue(const QString &value);
