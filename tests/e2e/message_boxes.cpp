@@ -24,16 +24,17 @@ std::optional<XWindow> WaitForBox(const XSession &session, qint64 pid, XWindow f
 
 void ClearSelection(const XSession &session) {
     // xclip keeps serving the empty selection from the background until the program takes it.
-    session.Tool(QStringLiteral("xclip"),
-                 {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i"), QStringLiteral("/dev/null")});
+    session.Tool(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"),
+                                           QStringLiteral("-i"), QStringLiteral("/dev/null")});
 }
 
 QString SelectedText(const XSession &session, int timeoutMs) {
     QString selected;
     WaitUntil(
         [&] {
-            selected = session.Tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                              QStringLiteral("primary")});
+            selected =
+                session.Tool(QStringLiteral("xclip"),
+                             {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
             return !selected.isEmpty();
         },
         timeoutMs);
@@ -48,7 +49,8 @@ QString BoxMessage(const XSession &session, XWindow box) {
     ClearSelection(session);
     session.Tool(QStringLiteral("xdotool"),
                  {QStringLiteral("mousemove"), QString::number(message.x()), QString::number(message.y()),
-                  QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("1")});
+                  QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
+                  QStringLiteral("1")});
     return SelectedText(session).trimmed();
 }
 

@@ -2,10 +2,6 @@
 
 #include "message_boxes.h"
 
-namespace {
-const QString kBoxTitle = QStringLiteral("ruvo");
-} // namespace
-
 OfficerDesk::OfficerDesk(QString name) : name_(std::move(name)), session_(std::make_unique<XSession>()) {}
 
 OfficerDesk::~OfficerDesk() {
@@ -63,12 +59,12 @@ QString OfficerDesk::FocusedText() const {
     return text;
 }
 
-std::optional<XWindow> OfficerDesk::WaitForBox(int timeoutMs) const {
-    return ::WaitForBox(*session_, ruvo_->Pid(), form_, kBoxTitle, timeoutMs);
+std::optional<XWindow> OfficerDesk::WaitForBox(const QString &title, int timeoutMs) const {
+    return ::WaitForBox(*session_, ruvo_->Pid(), form_, title, timeoutMs);
 }
 
-size_t OfficerDesk::ViewableBoxes() const {
-    return ::ViewableBoxes(*session_, ruvo_->Pid(), form_, kBoxTitle).size();
+size_t OfficerDesk::ViewableBoxes(const QString &title) const {
+    return ::ViewableBoxes(*session_, ruvo_->Pid(), form_, title).size();
 }
 
 QString OfficerDesk::BoxMessage(XWindow box) const {
@@ -86,6 +82,6 @@ Ink OfficerDesk::GridInk(const QString &step) const {
 }
 
 Notebook OfficerDesk::WaitForNotebook(Notebook expected, const QString &step, int timeoutMs) const {
-    return ::WaitForNotebook(*session_, ruvo_->Pid(), expected, ArtifactName(name_ + QStringLiteral("_") + step),
-                             timeoutMs);
+    return ::WaitForNotebook(*session_, ruvo_->Pid(), expected,
+                             ArtifactName(name_ + QStringLiteral("_") + step), timeoutMs);
 }

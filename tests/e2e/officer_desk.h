@@ -41,9 +41,10 @@ class OfficerDesk {
     // editor), read through the selection; the text and the focus stay as they were.
     QString FocusedText() const;
 
-    // A viewable message box of ruvo within `timeoutMs`, and those viewable now.
-    std::optional<XWindow> WaitForBox(int timeoutMs = waitMs) const;
-    size_t ViewableBoxes() const;
+    // A viewable message box of ruvo captioned `title` within `timeoutMs`, and those viewable now.
+    std::optional<XWindow> WaitForBox(const QString &title = QStringLiteral("ruvo"),
+                                      int timeoutMs = waitMs) const;
+    size_t ViewableBoxes(const QString &title = QStringLiteral("ruvo")) const;
     // The message the box shows; closing it with Enter, false when it stayed.
     QString BoxMessage(XWindow box) const;
     bool CloseBox(XWindow box) const;
