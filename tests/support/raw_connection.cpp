@@ -75,3 +75,8 @@ QString RawConnection::ErrorCode(const QString &sql, const QStringList &params) 
     return code ? QString::fromLatin1(code)
                 : QString::fromUtf8(PQerrorMessage(conn_)); // no code: a lost connection
 }
+
+void RawConnection::Send(const QString &sql) {
+    if (!PQsendQuery(conn_, sql.toUtf8().constData()))
+        throw std::runtime_error(sql.toStdString() + ": " + PQerrorMessage(conn_));
+}

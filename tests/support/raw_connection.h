@@ -23,6 +23,9 @@ class RawConnection {
     qint64 Count(const QString &sql, const QStringList &params = {});
     // Runs a statement expected to fail and gives its SQLSTATE; empty when it succeeded.
     QString ErrorCode(const QString &sql, const QStringList &params = {});
+    // Sends statements (no values) and goes on without waiting for them to finish: the
+    // connection is busy until they have.
+    void Send(const QString &sql);
     pg_conn *Handle() const { return conn_; }
 
   private:

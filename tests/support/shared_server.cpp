@@ -42,13 +42,27 @@ ServerDatabase::ServerDatabase() {
 
 ServerDatabase::~ServerDatabase() {
     try {
-        RawConnection(AdminConnection())
-            .Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_));
+        RawConnection admin(AdminConnection());
+        admin.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_));
+        for (const QString &role : std::as_const(roles_))
+            admin.Exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
     } catch (const std::exception &) {
         // The server went away (a test stopped it); the run's clean-up removes it all.
     }
 }
 
-QString ServerDatabase::Connection() const {
-    return SharedServerConnection() + QStringLiteral(" dbname=") + name_;
+QString ServerDatabase::Connection(const QString &role) const {
+    QString connection = SharedServerConnection() + QStringLiteral(" dbname=") + name_;
+    // The later of two keys wins in a libpq connection string.
+    if (!role.isEmpty()) connection += QStringLiteral(" user=") + role;
+    return connection;
+}
+
+QString ServerDatabase::AddRole() {
+    // Roles belong to the whole server: named after this database, so that tests running
+    // at the same time never meet.
+    const QString role = QStringLiteral("%1_role%2").arg(name_).arg(roles_.size() + 1);
+    RawConnection(AdminConnection()).Exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+    roles_ << role;
+    return role;
 }

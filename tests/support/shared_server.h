@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The connection string (host, port and role, no database) of the test server. Under
 // ctest, the one server the run's fixture started for every test (its connection string
@@ -18,8 +19,12 @@ class ServerDatabase {
     ServerDatabase &operator=(const ServerDatabase &) = delete;
 
     const QString &Name() const { return name_; }
-    QString Connection() const;
+    // Connected as the server's superuser, or as `role`.
+    QString Connection(const QString &role = {}) const;
+    // A new login role with no rights of its own, dropped with the database; its name.
+    QString AddRole();
 
   private:
     QString name_;
+    QStringList roles_;
 };
