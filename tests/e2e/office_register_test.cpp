@@ -1,9 +1,12 @@
 // Two officers of one office, each at a desk of their own (display, home, runtime folder,
 // tray), with ruvo on one register on the test server: what one saves or deletes reaches
-// the other's screen, and never disturbs what the other has in hand.
+// the other's screen, and never disturbs what the other has in hand. The second officer
+// works under a login with no more rights than README gives an officer.
 #include "officer_day_row_print.h"
 #include "officer_desk.h"
+#include "officer_role.h"
 #include "server_register.h"
+#include "support/raw_connection.h"
 #include "support/shared_server.h"
 
 #include <QDate>
@@ -51,18 +54,33 @@ class Office : public testing::Test {
     }
 
     // The register on the server with `rows`, then both officers at work on it, A before B.
+    // A logs in as the database's owner, who made the register; B with a login that has
+    // just the rights README gives an officer.
     void Open(const std::vector<RegisterRow> &rows) {
         a = std::make_unique<OfficerDesk>(QStringLiteral("A"));
         b = std::make_unique<OfficerDesk>(QStringLiteral("B"));
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("RUVO_REGISTER"), office->Connection());
+        const QProcessEnvironment owner = Register(office->Connection());
         QProcessEnvironment plain = a->Session().Environment();
-        plain.insert(environment);
+        plain.insert(owner);
         const auto failure = MakeServerRegister(plain);
         ASSERT_FALSE(failure) << failure->toStdString();
         AddServerRows(office->Connection(), rows);
-        ASSERT_TRUE(a->Start(environment)) << a->Error().toStdString();
-        ASSERT_TRUE(b->Start(environment)) << b->Error().toStdString();
+
+        const QString officer = office->AddRole();
+        const QStringList grants = ReadmeOfficerGrants(officer, office->Name());
+        ASSERT_FALSE(grants.isEmpty()) << "README gives an officer's login no rights";
+        RawConnection server(office->Connection());
+        for (const QString &grant : grants)
+            server.Exec(grant);
+
+        ASSERT_TRUE(a->Start(owner)) << a->Error().toStdString();
+        ASSERT_TRUE(b->Start(Register(office->Connection(officer)))) << b->Error().toStdString();
+    }
+
+    static QProcessEnvironment Register(const QString &connection) {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("RUVO_REGISTER"), connection);
+        return environment;
     }
 
     std::vector<RegisterRow> Stored() const { return ReadServerRegister(office->Connection()); }
