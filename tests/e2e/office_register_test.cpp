@@ -153,9 +153,10 @@ TEST_F(Office, OnesSaveReachesTheIdleOthersGridAndTrayWithinTwoSeconds) {
 // What B has in hand while A saves: typing that a reload of the listing would discard or move.
 struct WorkInHand {
     const char *name;
-    // Starts the work: B is in entry mode, the grid's first row current.
+    // Starts the work (B is in entry mode, the grid's first row current), and what B types
+    // on once A's save has come: the text B then has in hand.
     std::function<void(OfficerDesk &)> begin;
-    QString typed;
+    QString more, typed;
     // Ends it the officer's way; the register B leaves behind.
     std::function<void(OfficerDesk &)> finish;
     std::vector<RegisterRow> stored;
@@ -181,10 +182,9 @@ TEST_P(OfficeWhileTyping, TheOthersSaveWaitsUntilTheOfficerIsDoneAndTakesNothing
     EXPECT_EQ(b->GridInk(QStringLiteral("1_typing_grid")).red, 0)
         << "the listing was reloaded under B's hands";
     EXPECT_STREQ(Name(b->WaitForNotebook(Notebook::Grey, QStringLiteral("1_typing_icon"), 0)), "grey");
-    b->Type(QStringLiteral("Z"));
-    EXPECT_EQ(b->FocusedText(), work.typed + QStringLiteral("Z")) << "what B typed was disturbed";
-    b->Key(QStringLiteral("BackSpace"));
+    b->Type(work.more);
     b->Shot(QStringLiteral("1_typing"));
+    EXPECT_EQ(b->FocusedText(), work.typed) << "what B typed was disturbed";
 
     work.finish(*b);
     EXPECT_TRUE(BShowsTheOverdueRow(kFollowMs, QStringLiteral("2_done")))
@@ -200,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A tax number half typed into the entry row, then wiped out.
         WorkInHand{"EntryRowText",
-                   [](OfficerDesk &b) { b.Type(QStringLiteral("91110000PQ")); },
+                   [](OfficerDesk &b) { b.Type(QStringLiteral("91110000P")); },
+                   QStringLiteral("Q"),
                    QStringLiteral("91110000PQ"),
                    [](OfficerDesk &b) {
                        b.Key(QStringLiteral("ctrl+a"));
@@ -214,8 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                        b.ClickInWindow(kFirstTaxNoCell);
                        b.Key(QStringLiteral("Right"));  // the name column
                        b.Key(QStringLiteral("Return")); // its editor, the text selected
-                       b.Type(QStringLiteral("Jinghua Xin"));
+                       b.Type(QStringLiteral("Jinghua"));
                    },
+                   QStringLiteral(" Xin"),
                    QStringLiteral("Jinghua Xin"),
                    [](OfficerDesk &b) {
                        b.Key(QStringLiteral("Return"));

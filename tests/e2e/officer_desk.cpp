@@ -50,13 +50,10 @@ QString OfficerDesk::Shot(const QString &step, std::optional<QRect> part) const 
 }
 
 QString OfficerDesk::FocusedText() const {
-    // Selecting all puts the text into the primary selection; End takes the cursor back to
-    // where typing goes on.
+    // Selecting all puts the text into the primary selection.
     ClearSelection(*session_);
     session_->Key(QStringLiteral("ctrl+a"));
-    const QString text = SelectedText(*session_);
-    session_->Key(QStringLiteral("End"));
-    return text;
+    return SelectedText(*session_);
 }
 
 std::optional<XWindow> OfficerDesk::WaitForBox(const QString &title, int timeoutMs) const {

@@ -38,7 +38,8 @@ class OfficerDesk {
     QString Shot(const QString &step, std::optional<QRect> part = std::nullopt) const;
 
     // The text of the line edit that has the keyboard focus (an entry field or the grid's cell
-    // editor), read through the selection; the text and the focus stay as they were.
+    // editor), read through the selection: the text is left selected, as ctrl+a leaves it
+    // (arrow keys would then leave the grid's editor).
     QString FocusedText() const;
 
     // A viewable message box of ruvo captioned `title` within `timeoutMs`, and those viewable now.
