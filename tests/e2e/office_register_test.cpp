@@ -59,12 +59,8 @@ class Office : public testing::Test {
     void Open(const std::vector<RegisterRow> &rows) {
         a = std::make_unique<OfficerDesk>(QStringLiteral("A"));
         b = std::make_unique<OfficerDesk>(QStringLiteral("B"));
-        const QProcessEnvironment owner = Register(office->Connection());
-        QProcessEnvironment plain = a->Session().Environment();
-        plain.insert(owner);
-        const auto failure = MakeServerRegister(plain);
+        const auto failure = MakeServerRegister(a->Session(), office->Connection(), rows);
         ASSERT_FALSE(failure) << failure->toStdString();
-        AddServerRows(office->Connection(), rows);
 
         const QString officer = office->AddRole();
         const QStringList grants = ReadmeOfficerGrants(officer, office->Name());
@@ -73,14 +69,8 @@ class Office : public testing::Test {
         for (const QString &grant : grants)
             server.Exec(grant);
 
-        ASSERT_TRUE(a->Start(owner)) << a->Error().toStdString();
-        ASSERT_TRUE(b->Start(Register(office->Connection(officer)))) << b->Error().toStdString();
-    }
-
-    static QProcessEnvironment Register(const QString &connection) {
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("RUVO_REGISTER"), connection);
-        return environment;
+        ASSERT_TRUE(a->Start(RegisterOn(office->Connection()))) << a->Error().toStdString();
+        ASSERT_TRUE(b->Start(RegisterOn(office->Connection(officer)))) << b->Error().toStdString();
     }
 
     std::vector<RegisterRow> Stored() const { return ReadServerRegister(office->Connection()); }

@@ -37,14 +37,9 @@ class ServerAway : public testing::Test {
             .Exec(QStringLiteral("CREATE DATABASE office"));
         connection = server.Connection(QStringLiteral("office"));
         desk = std::make_unique<OfficerDesk>(QStringLiteral("officer"));
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("RUVO_REGISTER"), connection);
-        QProcessEnvironment plain = desk->Session().Environment();
-        plain.insert(environment);
-        const auto failure = MakeServerRegister(plain);
+        const auto failure = MakeServerRegister(desk->Session(), connection, {Known()});
         ASSERT_FALSE(failure) << failure->toStdString();
-        AddServerRows(connection, {Known()});
-        ASSERT_TRUE(desk->Start(environment)) << desk->Error().toStdString();
+        ASSERT_TRUE(desk->Start(RegisterOn(connection))) << desk->Error().toStdString();
     }
 
     // The entry row's six fields, read from the button back to the tax number with Shift+Tab;

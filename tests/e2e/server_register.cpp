@@ -35,9 +35,18 @@ std::optional<qint64> NumberAt(const PGresult *result, int row, int column) {
 
 } // namespace
 
-std::optional<QString> MakeServerRegister(const QProcessEnvironment &environment) {
+QProcessEnvironment RegisterOn(const QString &connection) {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("RUVO_REGISTER"), connection);
+    return environment;
+}
+
+std::optional<QString> MakeServerRegister(const XSession &session, const QString &connection,
+                                          const std::vector<RegisterRow> &rows) {
     QTemporaryDir folder;
     QProcess ruvo;
+    QProcessEnvironment environment = session.Environment();
+    environment.insert(RegisterOn(connection));
     ruvo.setProcessEnvironment(environment);
     ruvo.setProcessChannelMode(QProcess::MergedChannels);
     ruvo.start(QStringLiteral(RUVO_EXE),
@@ -45,6 +54,7 @@ std::optional<QString> MakeServerRegister(const QProcessEnvironment &environment
     if (!ruvo.waitForFinished(waitMs) || ruvo.exitStatus() != QProcess::NormalExit || ruvo.exitCode() != 0)
         return QStringLiteral("ruvo --export did not make the register: ") +
                QString::fromUtf8(ruvo.readAll());
+    AddServerRows(connection, rows);
     return std::nullopt;
 }
 
