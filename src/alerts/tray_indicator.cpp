@@ -52,6 +52,7 @@ void TForm1::TrayNotify(TMessage &Message) {
     switch (Message.LParam) {
     case WM_LBUTTONDOWN:
         RestoreWindow();
+        FinishStartIfAwaited();
         break;
     case WM_RBUTTONDOWN: {
         const QPoint cursor = QCursor::pos();

@@ -14,6 +14,7 @@
 #include <memory>
 
 class DayChangeWatch;
+class EDatabaseError;
 class IdleRefresh;
 class TrayHostWatch;
 
@@ -101,7 +102,18 @@ class TForm1 : public TForm {
     void RefreshWhenIdle();
     bool OfficerIdle() const;
     void RefreshListingAndLevel();
+    void RefreshInBackground();
     void ReopenListingInPlace();
+
+    // Another officer's change to a shared register reaches this one's listing and level.
+    void FollowOtherOfficers();
+
+    // Start-up's register steps, and a server register away at start: the program waits in
+    // the tray, and the officer's next action finishes the start.
+    void OpenRegisterAtStart();
+    void WaitForRegister(const EDatabaseError &error);
+    void FinishStartIfAwaited();
+    bool RegisterAwaitedAtStart() const { return RegisterAwaited; }
 
     // A desktop without a notification area: the window keeps a task-bar button instead.
     void FollowTheTrayHost();
@@ -140,6 +152,7 @@ class TForm1 : public TForm {
     DayChangeWatch *DayWatch = nullptr;
     IdleRefresh *ListingRefresh = nullptr;
     bool DayCountsDue = false;
+    bool RegisterAwaited = false; // the start's register steps are still to be done
     TrayHostWatch *TrayHost = nullptr;
     void SetTaskbarButton(bool shown);
 

@@ -9,13 +9,24 @@
 // before the level gives it a picture; the tray icon with that picture; then the listing for
 // the grid. A failing step ends the handler, and the application shows the failure; start-up
 // goes on without the remaining steps. A register that only refuses writing is the
-// exception: the officer can still read it.
+// exception: the officer can still read it. A server register that is away is the other:
+// said once, the program waits in the tray and tries again at the officer's next action.
 void TForm1::FormCreate(TObject *) {
     FollowTheCalendar(); // from the day whose counts the refresh below computes
     FollowTheTrayHost(); // before the window is first made
     RestoreColumnLayout();
     AddLoginStartItem();
+    FollowOtherOfficers();
     BackUpRegisterAtStart(DefaultDatabase());
+    try {
+        OpenRegisterAtStart();
+    } catch (const EDatabaseError &error) {
+        if (!RegisterAway(error)) throw;
+        WaitForRegister(error);
+    }
+}
+
+void TForm1::OpenRegisterAtStart() {
     bool refused = false;
     try {
         RefreshDayCounts();

@@ -3,14 +3,26 @@
 #include "app/Unit1.h"
 #include "ui/idle_refresh.h"
 #include "ui/scroll_return.h"
+#include "ui/write_refusals.h"
 
 #include <QScrollBar>
 
 void TForm1::RefreshWhenIdle() {
     if (!ListingRefresh)
         ListingRefresh =
-            new IdleRefresh([this] { return OfficerIdle(); }, [this] { RefreshListingAndLevel(); }, this);
+            new IdleRefresh([this] { return OfficerIdle(); }, [this] { RefreshInBackground(); }, this);
     ListingRefresh->Request();
+}
+
+// Nobody asked for this refresh, so a server register away is not said (no box over the
+// officer's work, none piling up); the refresh waits for a later chance instead.
+void TForm1::RefreshInBackground() {
+    try {
+        RefreshListingAndLevel();
+    } catch (const EDatabaseError &error) {
+        if (!RegisterAway(error)) throw;
+        ListingRefresh->Request();
+    }
 }
 
 // A pending grid edit (text typed into a cell puts the row in edit) or text in the shown entry

@@ -16,6 +16,7 @@ void SetEntryRowVisible(const TForm1 &form, bool visible) {
 
 void TForm1::SpeedButton1Click(TObject *Sender) {
     Q_UNUSED(Sender);
+    FinishStartIfAwaited();
     BrowseMode = 0;
     SetEntryRowVisible(*this, true);
     ReloadListing(TListing::Unordered);
@@ -24,6 +25,7 @@ void TForm1::SpeedButton1Click(TObject *Sender) {
 
 void TForm1::SpeedButton3Click(TObject *Sender) {
     Q_UNUSED(Sender);
+    FinishStartIfAwaited();
     LastSavedTaxNo = QStringLiteral("** *");
     BrowseMode = 1;
     SetEntryRowVisible(*this, false);
@@ -33,6 +35,7 @@ void TForm1::SpeedButton3Click(TObject *Sender) {
 void TForm1::SpeedButton2Click(TObject *Sender) {
     Q_UNUSED(Sender);
     NarrowWindow();
+    FinishStartIfAwaited();
     if (BrowseMode != 0) return;
     SetEntryRowVisible(*this, false);
     // Commits the current row, the grid's pending text included.

@@ -13,9 +13,9 @@ QString WriteRefusalText(const EDatabaseError &error) {
     case TDbErrorCause::RowGone:
         return QStringLiteral("这条记录已被其他程序删除，无法保存！");
     case TDbErrorCause::Unreachable:
-        return QStringLiteral("登记簿服务器连接不上，没有保存，请稍后再试！");
+        return QStringLiteral("连接不上登记簿服务器，这次没有保存，填写的内容还在，请稍后再试！");
     case TDbErrorCause::LoginRefused:
-        return QStringLiteral("登记簿服务器拒绝登录，没有保存！");
+        return QStringLiteral("登记簿服务器拒绝了登录，这次没有保存，填写的内容还在！");
     case TDbErrorCause::Other:
         break;
     }
@@ -30,4 +30,17 @@ QString StartUpRefusalText(const EDatabaseError &error) {
     if (error.Cause() == TDbErrorCause::ReadOnly)
         return QStringLiteral("数据文件是只读的：本次只能查看，修改无法保存。");
     return QStringLiteral("数据文件正被其他程序占用：购买天数未能更新，修改暂时无法保存。");
+}
+
+bool RegisterAway(const EDatabaseError &error) {
+    return error.Cause() == TDbErrorCause::Unreachable || error.Cause() == TDbErrorCause::LoginRefused;
+}
+
+QString RegisterAwayText(const EDatabaseError &error, const QString &described) {
+    if (error.Cause() == TDbErrorCause::LoginRefused)
+        return QStringLiteral(
+                   "登记簿所在的%1拒绝了登录：请检查登录的角色，以及 ~/.pgpass 或服务文件中的密码。"
+                   "程序留在通知区域，下次操作时再试。")
+            .arg(described);
+    return QStringLiteral("连接不上登记簿所在的%1。程序留在通知区域，下次操作时再连接。").arg(described);
 }

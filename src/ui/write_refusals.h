@@ -16,3 +16,9 @@ QString WriteRefusalText(const EDatabaseError &error);
 bool RegisterRefusesWrites(const EDatabaseError &error);
 // What the officer is told of that once, at start.
 QString StartUpRefusalText(const EDatabaseError &error);
+
+// Whether the failure is a server register away (cannot be reached, or refused the login):
+// the work can go on once it answers again.
+bool RegisterAway(const EDatabaseError &error);
+// What the officer is told when the register on the server `described` cannot be opened.
+QString RegisterAwayText(const EDatabaseError &error, const QString &described);

@@ -1,0 +1,31 @@
+// A server register away at start: the program keeps its place in the tray and finishes
+// its start at the officer's next action, never on a register of its own instead.
+#include "app/Unit1.h"
+#include "db/database.h"
+#include "forms/dialogs.h"
+#include "ui/write_refusals.h"
+
+void TForm1::WaitForRegister(const EDatabaseError &error) {
+    ShowMessage(RegisterAwayText(error, DefaultDatabase()->Describe()));
+    RegisterAwaited = true;
+    if (AlertLevel != 0) return; // the level was found, and its icon added, before the register went
+    // The way back to the window, with the picture of a register with nothing due: the level
+    // stays unknown (0), so the first level found replaces it.
+    if (!TrayIcon) TrayIcon = new TIcon;
+    TrayIcon->Assign(Image2->Picture());
+    AddTrayIcon(TrayData);
+}
+
+// Runs first in the officer's actions. Still away: said again, and the action goes no further.
+void TForm1::FinishStartIfAwaited() {
+    if (!RegisterAwaited) return;
+    try {
+        RefreshAlertLevel(); // the day counts the start could not refresh come first
+        ReloadListing(BrowseMode == 0 ? TListing::Unordered : TListing::Ordered);
+    } catch (const EDatabaseError &error) {
+        if (!RegisterAway(error)) throw;
+        ShowMessage(RegisterAwayText(error, DefaultDatabase()->Describe()));
+        throw EAbort();
+    }
+    RegisterAwaited = false;
+}
