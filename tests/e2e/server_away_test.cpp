@@ -15,7 +15,8 @@ namespace {
 const QString kKnown = QStringLiteral("91110000ABC");
 const QString kNew = QStringLiteral("91110000NEW");
 const QString kName = QStringLiteral("Xin Qiye");
-const QString kUnreachable = QStringLiteral("登记簿服务器连接不上，没有保存，请稍后再试！");
+const QString kUnreachable =
+    QStringLiteral("连接不上登记簿服务器，这次没有保存，填写的内容还在，请稍后再试！");
 
 // Long enough for a second message, had one been coming, to show.
 constexpr int kSecondMessageMs = 3000;
