@@ -24,11 +24,6 @@ constexpr char kInsert[] = "insert into dat(qysh,qymc,frxm,lxdh,gmrq,gmts,glry) 
 // number is written in one step, and a known one, refused by the index, is updated.
 constexpr char kInsertNew[] = "insert or ignore into dat(qysh,qymc,frxm,lxdh,gmrq,gmts,glry) "
                               "values(:qysh,:qymc,:frxm,:lxdh,:gmrq,:gmts,:glry)";
-// A unique index on the tax number alone, letters compared without case.
-constexpr char kCaseBlindKey[] =
-    "select count(*) from pragma_index_list('dat') l, pragma_index_xinfo(l.name) x "
-    "where l.\"unique\"=1 and l.partial=0 and x.key=1 and x.name='qysh' and x.coll='NOCASE' "
-    "and (select count(*) from pragma_index_xinfo(l.name) where key=1)=1";
 // An empty value of the file binds as NULL and leaves the register's value.
 constexpr char kUpdate[] = "update dat set qysh=:qysh,qymc=coalesce(:qymc,qymc),frxm=coalesce(:frxm,frxm),"
                            "lxdh=coalesce(:lxdh,lxdh),gmrq=:gmrq,gmts=:gmts,glry=coalesce(:glry,glry) "
@@ -60,7 +55,7 @@ bool AllEmpty(const CsvRecord &record) {
 class Importer {
   public:
     Importer(TDatabase &database, const ImportHeader &header, const ImportOptions &options)
-        : header_(header), options_(options), keyed_(HasCaseBlindKey(database)),
+        : header_(header), options_(options), keyed_(database.HasCaseBlindUniqueKey(QStringLiteral("dat"), QStringLiteral("qysh"))),
           lookup_(database, QString::fromLatin1(kLookup)),
           insert_(database, QString::fromLatin1(keyed_ ? kInsertNew : kInsert)),
           update_(database, QString::fromLatin1(kUpdate)) {
@@ -119,13 +114,6 @@ class Importer {
     void Refuse(qint64 line, const QString &reason, ImportSummary &summary) {
         ++summary.refused;
         if (options_.refused) options_.refused({line, reason});
-    }
-
-    static bool HasCaseBlindKey(TDatabase &database) {
-        TBulkStatement key(database, QString::fromLatin1(kCaseBlindKey));
-        const bool keyed = key.Next() && std::get<qint64>(key.Value(0, TFieldType::ftInteger)) > 0;
-        key.Reset();
-        return keyed;
     }
 
     void Write(const QString (&text)[int(ImportColumn::Count)], std::optional<qint64> day,

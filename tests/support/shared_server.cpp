@@ -26,7 +26,11 @@ QString AdminConnection() {
 QString SharedServerConnection() {
     static const QString connection = [] {
         QFile file(ServerFile());
-        if (file.open(QIODevice::ReadOnly)) return QString::fromUtf8(file.readLine()).trimmed();
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString connection = QString::fromUtf8(file.readLine()).trimmed();
+            // Left behind by a run killed before its clean-up: its server is gone with its folder.
+            if (QFile::exists(QString::fromUtf8(file.readLine()).trimmed())) return connection;
+        }
         static std::unique_ptr<ThrowawayServer> own = std::make_unique<ThrowawayServer>();
         own->Start();
         return own->BaseConnection();

@@ -42,7 +42,7 @@ Variant TBulkStatement::Value(int column, TFieldType type) const {
 }
 
 int TBulkStatement::ColumnSize(int column) const {
-    return db_detail::ColumnFromDeclaredType(stmt_->ColumnName(column), stmt_->DeclaredType(column)).size;
+    return stmt_->Column(column).size;
 }
 
 TTransaction::TTransaction(TDatabase &database) : database_(database) {

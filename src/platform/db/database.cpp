@@ -1,6 +1,8 @@
 #include "db/database.h"
 
-#include "db/engine.h"
+#include "db/connection_string.h"
+#include "db/server_engine.h"
+#include "db/sqlite_engine.h"
 #include "sysutils/exceptions.h"
 
 #include <QDir>
@@ -50,30 +52,55 @@ void MoveIntoPlace(const QString &from, const QString &to) {
 TDatabase::TDatabase(QString path, ConnectHook onConnect, CreateHook onCreate)
     : path_(std::move(path)), onConnect_(std::move(onConnect)), onCreate_(std::move(onCreate)) {}
 
+TDatabase::TDatabase(std::shared_ptr<const db_detail::ConnectionString> server, ConnectHook onConnect)
+    : server_(std::move(server)), onConnect_(std::move(onConnect)) {}
+
 TDatabase::~TDatabase() = default;
 
-std::shared_ptr<TDatabase> TDatabase::Server(QString, ConnectHook) {
-    throw EDatabaseError(QStringLiteral("The server engine is not built yet"));
+std::shared_ptr<TDatabase> TDatabase::Server(QString connection, ConnectHook onConnect) {
+    auto server = std::make_shared<const db_detail::ConnectionString>(connection);
+    return std::shared_ptr<TDatabase>(new TDatabase(std::move(server), std::move(onConnect)));
 }
 
 TDatabase::TKind TDatabase::Kind() const {
-    return TKind::File;
+    return server_ ? TKind::Server : TKind::File;
 }
 
 QString TDatabase::Describe() const {
-    return QDir::current().absoluteFilePath(path_);
+    if (!server_) return QDir::current().absoluteFilePath(path_);
+    return engine_ ? engine_->Describe() : server_->Describe();
 }
 
-void TDatabase::Listen(const QString &, std::function<void()>) {}
+void TDatabase::Listen(const QString &channel, std::function<void()> changed) {
+    listeners_.emplace_back(channel, changed);
+    if (engine_) engine_->Listen(channel, std::move(changed));
+}
 
-bool TDatabase::HasRowKey(const QString &) {
-    return true;
+bool TDatabase::HasRowKey(const QString &table) {
+    return Engine().HasRowKey(table);
+}
+
+bool TDatabase::HasCaseBlindUniqueKey(const QString &table, const QString &column) {
+    return Engine().HasCaseBlindUniqueKey(table, column);
 }
 
 void TDatabase::Connect() {
     if (engine_) return;
-    const QString file = QDir::current().absoluteFilePath(path_);
     bool created = false;
+    engine_ = Open(created);
+    try {
+        for (const auto &[channel, changed] : listeners_)
+            engine_->Listen(channel, changed);
+        if (onConnect_) onConnect_(*this, created);
+    } catch (...) {
+        engine_.reset();
+        throw;
+    }
+}
+
+std::shared_ptr<db_detail::Engine> TDatabase::Open(bool &created) {
+    if (server_) return std::make_shared<db_detail::ServerEngine>(*server_);
+    const QString file = QDir::current().absoluteFilePath(path_);
     if (onCreate_ && MissingOrEmpty(file)) {
         CreateWhole(file);
         created = true;
@@ -81,14 +108,7 @@ void TDatabase::Connect() {
         // An existing file is opened without the right to create, so nothing is made in its place.
         created = !QFileInfo::exists(file);
     }
-    engine_ = std::make_shared<db_detail::Engine>(file, !onCreate_ && created);
-    if (!onConnect_) return;
-    try {
-        onConnect_(*this, created);
-    } catch (...) {
-        engine_.reset();
-        throw;
-    }
+    return std::make_shared<db_detail::SqliteEngine>(file, !onCreate_ && created);
 }
 
 void TDatabase::CreateWhole(const QString &file) {
@@ -97,7 +117,7 @@ void TDatabase::CreateWhole(const QString &file) {
                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     try {
         TDatabase fresh(temporary);
-        fresh.engine_ = std::make_shared<db_detail::Engine>(temporary, true);
+        fresh.engine_ = std::make_shared<db_detail::SqliteEngine>(temporary, true);
         onCreate_(fresh);
     } catch (...) {
         RemoveWithJournal(temporary);
@@ -123,10 +143,7 @@ bool TDatabase::HasTable(const QString &name) {
 }
 
 bool TDatabase::HasIndex(const QString &name) {
-    db_detail::Statement stmt = Engine().Prepare(
-        QStringLiteral("select 1 from sqlite_master where type='index' and name=? collate nocase"));
-    stmt.Bind(1, name);
-    return stmt.Step();
+    return Engine().HasIndex(name);
 }
 
 bool TDatabase::Writable() {

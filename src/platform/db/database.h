@@ -3,15 +3,17 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace db_detail {
 class Engine;
-}
+class ConnectionString;
+} // namespace db_detail
 
 // One register reached through an engine: a file (the default) or a database on a server.
 // Opened at the first statement that needs it (so a missing or foreign file fails that
-// statement, not construction) and again after a failed opening. The engine stays behind this class: program code never
-// sees it, so a server engine can take its place.
+// statement, not construction) and again after a failed opening. The engine stays behind this class: program
+// code never sees it, so a server engine can take its place.
 class TDatabase {
   public:
     // Called once a connection is made; `created` tells that the file did not exist and
@@ -42,6 +44,9 @@ class TDatabase {
     void Listen(const QString &channel, std::function<void()> changed);
     // Whether the table has the hidden key its rows are edited by (a file's rowid always).
     bool HasRowKey(const QString &table);
+    // Whether a unique index on the column alone refuses a second value differing only in
+    // letter case.
+    bool HasCaseBlindUniqueKey(const QString &table, const QString &column);
 
     const QString &Path() const { return path_; }
     void Connect(); // throws EDatabaseError
@@ -65,12 +70,16 @@ class TDatabase {
     std::shared_ptr<db_detail::Engine> SharedEngine();
 
   private:
+    TDatabase(std::shared_ptr<const db_detail::ConnectionString> server, ConnectHook onConnect);
     void CreateWhole(const QString &file);
+    std::shared_ptr<db_detail::Engine> Open(bool &created);
 
     QString path_;
+    std::shared_ptr<const db_detail::ConnectionString> server_; // null for a file
     ConnectHook onConnect_;
     CreateHook onCreate_;
     std::shared_ptr<db_detail::Engine> engine_;
+    std::vector<std::pair<QString, std::function<void()>>> listeners_;
 };
 
 // The database a query uses when none is set on it: the register beside the program.

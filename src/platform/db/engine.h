@@ -4,14 +4,10 @@
 #include "db/variant.h"
 #include "sysutils/exceptions.h"
 
-#include <QByteArray>
-#include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace db_detail {
 
@@ -25,69 +21,66 @@ struct ColumnInfo {
 // INT → integer; anything else is read as text.
 ColumnInfo ColumnFromDeclaredType(const QString &name, const QString &declared);
 
-// The cause an engine result code (extended or primary) stands for.
-TDbErrorCause CauseOfResultCode(int code);
-
-class Engine;
-
-// A prepared statement borrowed from the engine's cache; reset and given back when it goes.
-// Never held across an event or a notification.
-class Statement {
+// What an engine does with one prepared statement; the data layer holds it through Statement.
+class StatementCore {
   public:
-    Statement(Engine *engine, sqlite3_stmt *stmt, QByteArray key);
-    Statement(Statement &&other) noexcept;
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    Statement &operator=(Statement &&) = delete;
-    ~Statement();
-
-    void Bind(int index, const Variant &value); // 1-based
-    void BindAll(const std::vector<Variant> &values, int first = 1);
-    bool Step(); // true while a row is there; throws EDatabaseError
-    void Run();  // steps to the end
-    // Ready to run again; the bound values stay.
-    void Reset();
-    int ColumnCount() const;
-    QString ColumnName(int column) const;
-    QString DeclaredType(int column) const;
-    qint64 Int64(int column) const;
-    bool IsNull(int column) const;
-    Variant Value(int column, TFieldType type) const;
-
-  private:
-    Engine *engine_;
-    sqlite3_stmt *stmt_;
-    QByteArray key_;
+    virtual ~StatementCore() = default;
+    virtual void Bind(int index, const Variant &value) = 0; // 1-based
+    virtual bool Step() = 0;
+    virtual void Reset() = 0;
+    virtual int ColumnCount() const = 0;
+    virtual ColumnInfo Column(int column) const = 0;
+    virtual qint64 Int64(int column) const = 0;
+    virtual bool IsNull(int column) const = 0;
+    virtual Variant Value(int column, TFieldType type) const = 0;
 };
 
-// One open SQLite connection with its statement cache. Program code never sees it.
-class Engine {
+// A prepared statement of an engine, given back to it when it goes. Never held across an
+// event or a notification.
+class Statement {
   public:
-    // Opens an existing file without creating it, or creates a new one (`create`).
-    // Nothing is written by opening; throws EDatabaseError.
-    Engine(const QString &path, bool create);
-    ~Engine();
-    Engine(const Engine &) = delete;
-    Engine &operator=(const Engine &) = delete;
+    explicit Statement(std::unique_ptr<StatementCore> core) : core_(std::move(core)) {}
 
-    Statement Prepare(const QString &sql);
-    void Exec(const QString &sql); // one or more statements, no parameters
-    qint64 LastInsertRowid() const;
-    qint64 Changes() const; // rows written by the last insert, update or delete
-    bool ReadOnly() const; // opened without the right to write (the file or its folder)
-    // Runs statements only if the database takes them at once, without waiting for a lock;
-    // false (and nothing changed) when it does not.
-    bool TryExec(const QString &sql);
-    bool HasTable(const QString &name);
-    std::vector<ColumnInfo> TableColumns(const QString &table);
-    [[noreturn]] void Fail() const; // throws the connection's last error, with its cause
+    void Bind(int index, const Variant &value) { core_->Bind(index, value); } // 1-based
+    void BindAll(const std::vector<Variant> &values, int first = 1);
+    bool Step() { return core_->Step(); } // true while a row is there; throws EDatabaseError
+    void Run();                           // steps to the end
+    // Ready to run again; the bound values stay. A result left half-read is ended.
+    void Reset() { core_->Reset(); }
+    int ColumnCount() const { return core_->ColumnCount(); }
+    ColumnInfo Column(int column) const { return core_->Column(column); }
+    qint64 Int64(int column) const { return core_->Int64(column); }
+    bool IsNull(int column) const { return core_->IsNull(column); }
+    Variant Value(int column, TFieldType type) const { return core_->Value(column, type); }
 
   private:
-    friend class Statement;
-    void GiveBack(const QByteArray &key, sqlite3_stmt *stmt);
+    std::unique_ptr<StatementCore> core_;
+};
 
-    sqlite3 *db_ = nullptr;
-    QHash<QByteArray, sqlite3_stmt *> idle_; // cached statements not in use
+// One open connection to a register, a file's or a server's. Program code never sees it.
+// Statements are in the file engine's SQL; an engine that speaks another rewrites them.
+class Engine {
+  public:
+    virtual ~Engine() = default;
+
+    virtual Statement Prepare(const QString &sql) = 0;
+    virtual void Exec(const QString &sql) = 0; // one or more statements, no parameters
+    virtual qint64 Changes() const = 0;        // rows written by the last insert, update or delete
+    virtual bool ReadOnly() = 0;               // connected without the right to write
+    // Runs statements only if the database takes them at once, without waiting for a lock;
+    // false (and nothing changed) when it does not.
+    virtual bool TryExec(const QString &sql) = 0;
+    virtual bool HasTable(const QString &name) = 0;
+    virtual bool HasIndex(const QString &name) = 0;
+    // The table's columns, without a hidden key.
+    virtual std::vector<ColumnInfo> TableColumns(const QString &table) = 0;
+    virtual bool HasRowKey(const QString &table) = 0;
+    // A unique index on the column alone whose letters compare without case.
+    virtual bool HasCaseBlindUniqueKey(const QString &table, const QString &column) = 0;
+    // `changed` runs from the event loop when another connection notifies on the channel.
+    virtual void Listen(const QString &channel, std::function<void()> changed) = 0;
+    // The register as the officer is told of it (never a password).
+    virtual QString Describe() const = 0;
 };
 
 } // namespace db_detail

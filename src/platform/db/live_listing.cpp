@@ -55,8 +55,12 @@ LiveListing::LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect
     chunkSql_ = QStringLiteral("select rowid,%1 from %2 where rowid in (%3)")
                     .arg(columnList_, table_, Placeholders(ChunkCache::kChunkRows));
 
-    // Without an order the table's own order, made explicit so an index is not used instead.
-    const QString order = select.ordered ? QString() : QStringLiteral(" order by rowid");
+    // Without an order the table's own order, made explicit so an index is not used instead;
+    // rows ordered alike keep the table's order, whichever engine (the file's index does so).
+    const bool descending = select.rest.trimmed().endsWith(QLatin1String("desc"), Qt::CaseInsensitive);
+    const QString order = !select.ordered ? QStringLiteral(" order by rowid")
+                          : descending    ? QStringLiteral(",rowid desc")
+                                          : QStringLiteral(",rowid");
     Statement stmt =
         engine_->Prepare(QStringLiteral("select rowid from %1%2%3").arg(table_, select.rest, order));
     stmt.BindAll(params);
@@ -120,11 +124,12 @@ void LiveListing::Update(int position, const Row &values, const std::vector<bool
 }
 
 int LiveListing::Insert(const Row &values) {
-    Statement stmt = engine_->Prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+    Statement stmt = engine_->Prepare(QStringLiteral("insert into %1 (%2) values (%3) returning rowid")
                                           .arg(table_, columnList_, Placeholders(int(columns_.size()))));
     stmt.BindAll(values);
+    stmt.Step();
+    rowids_.push_back(stmt.Int64(0));
     stmt.Run();
-    rowids_.push_back(engine_->LastInsertRowid());
     return RowCount() - 1;
 }
 

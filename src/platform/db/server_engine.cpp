@@ -1,0 +1,449 @@
+#include "db/server_engine.h"
+
+#include "db/server_dialect.h"
+#include "db/server_errors.h"
+#include "db/server_values.h"
+#include "db/statement_text.h"
+
+#include <deque>
+#include <libpq-fe.h>
+#include <optional>
+
+namespace db_detail {
+
+namespace {
+
+// Rows a statement ended early reads off before it asks the server to stop sending.
+constexpr int kRowsBeforeCancel = 256;
+
+struct ClearResult {
+    void operator()(PGresult *result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ClearResult>;
+
+bool Succeeded(const PGresult *result) {
+    const ExecStatusType status = PQresultStatus(result);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE ||
+           status == PGRES_EMPTY_QUERY;
+}
+
+bool IsRollback(const QString &sql) {
+    QString text = sql.trimmed().toLower();
+    while (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    return text == QLatin1String("rollback");
+}
+
+QString LostMessage(const QString &detail) {
+    return QStringLiteral("与服务器的连接断开了：%1").arg(detail.trimmed());
+}
+
+void Quiet(void *, const char *) {} // the server's notices and warnings are not the officer's business
+
+} // namespace
+
+struct ServerEngine::Lost {
+    QString message;
+};
+
+// --- a statement on the server
+
+class ServerStatement : public StatementCore {
+  public:
+    ServerStatement(ServerEngine *engine, QByteArray key, std::shared_ptr<const ServerPrepared> prepared)
+        : engine_(engine), key_(std::move(key)), prepared_(std::move(prepared)),
+          values_(size_t(prepared_->paramCount)) {}
+    ~ServerStatement() override { End(); }
+
+    void Bind(int index, const Variant &value) override {
+        if (index < 1 || index > int(values_.size()))
+            throw EDatabaseError(QStringLiteral("Parameter %1 is not in the statement").arg(index));
+        values_[size_t(index - 1)] = ServerText(value);
+    }
+    bool Step() override;
+    void Reset() override { End(); }
+    int ColumnCount() const override { return int(prepared_->visible.size()); }
+    ColumnInfo Column(int column) const override { return prepared_->columns.at(Place(column)); }
+    qint64 Int64(int column) const override {
+        return QByteArray(PQgetvalue(row_.get(), 0, Place(column))).toLongLong();
+    }
+    bool IsNull(int column) const override { return PQgetisnull(row_.get(), 0, Place(column)); }
+    Variant Value(int column, TFieldType type) const override {
+        const int place = Place(column);
+        if (PQgetisnull(row_.get(), 0, place)) return {};
+        return ServerValue(PQgetvalue(row_.get(), 0, place), PQgetlength(row_.get(), 0, place),
+                           prepared_->types.at(size_t(place)), type);
+    }
+
+    // Reads the rest of the result off the connection, so that another statement can run.
+    void ReadAhead() {
+        while (PGresult *result = PQgetResult(engine_->conn_))
+            ahead_.emplace_back(result);
+    }
+    // The connection the result was coming on was made again: what is left is lost.
+    void Abandon() {
+        ahead_.clear();
+        state_ = State::Lost;
+    }
+
+  private:
+    enum class State { Idle, Reading, Lost };
+
+    int Place(int column) const { return prepared_->visible.at(size_t(column)); }
+    void Start();
+    Result NextResult();
+    void End();
+
+    ServerEngine *engine_;
+    QByteArray key_;
+    std::shared_ptr<const ServerPrepared> prepared_;
+    std::vector<std::optional<QByteArray>> values_;
+    State state_ = State::Idle;
+    Result row_;
+    std::deque<Result> ahead_; // read off the connection before the statement asked for them
+};
+
+void ServerStatement::Start() {
+    engine_->Attempt([&] {
+        ahead_.clear();
+        if (prepared_->connection != engine_->generation_) prepared_ = engine_->Prepared(key_);
+        std::vector<const char *> values;
+        for (const auto &value : values_)
+            values.push_back(value ? value->constData() : nullptr);
+        PGconn *conn = engine_->conn_;
+        if (prepared_->columns.empty()) {
+            const Result result(PQexecPrepared(conn, prepared_->name.constData(), int(values.size()),
+                                               values.data(), nullptr, nullptr, 0));
+            engine_->Check(result.get());
+            engine_->Finished(result.get());
+            return;
+        }
+        if (!PQsendQueryPrepared(conn, prepared_->name.constData(), int(values.size()), values.data(),
+                                 nullptr, nullptr, 0))
+            engine_->Check(nullptr);
+        PQsetSingleRowMode(conn);
+        engine_->active_ = this;
+        state_ = State::Reading;
+        // The first answer tells whether the statement ran at all, which is still worth a retry.
+        Result first(PQgetResult(conn));
+        if (!Succeeded(first.get())) {
+            ReadAhead();
+            engine_->active_ = nullptr;
+            state_ = State::Idle;
+            engine_->Check(first.get());
+        }
+        ahead_.push_back(std::move(first));
+    });
+}
+
+Result ServerStatement::NextResult() {
+    if (!ahead_.empty()) {
+        Result result = std::move(ahead_.front());
+        ahead_.pop_front();
+        return result;
+    }
+    if (engine_->active_ != this) return nullptr;
+    return Result(PQgetResult(engine_->conn_));
+}
+
+bool ServerStatement::Step() {
+    row_.reset();
+    if (state_ == State::Lost) {
+        state_ = State::Idle;
+        throw EDatabaseError(LostMessage(QString::fromUtf8(PQerrorMessage(engine_->conn_))),
+                             TDbErrorCause::Unreachable);
+    }
+    if (state_ == State::Idle) {
+        Start();
+        if (state_ == State::Idle) return false; // a statement that gives no rows has run
+    }
+    Result result = NextResult();
+    if (result && PQresultStatus(result.get()) == PGRES_SINGLE_TUPLE) {
+        row_ = std::move(result);
+        return true;
+    }
+    End();
+    if (!result) return false;
+    try {
+        engine_->Check(result.get());
+    } catch (const ServerEngine::Lost &lost) {
+        // Rows were given already: running it again could give them twice.
+        throw EDatabaseError(LostMessage(lost.message), TDbErrorCause::Unreachable);
+    }
+    engine_->Finished(result.get());
+    return false;
+}
+
+void ServerStatement::End() {
+    row_.reset();
+    if (state_ == State::Reading && engine_->active_ == this) {
+        PGconn *conn = engine_->conn_;
+        int rows = 0;
+        while (PGresult *result = PQgetResult(conn)) {
+            if (PQresultStatus(result) != PGRES_SINGLE_TUPLE) engine_->Finished(result);
+            PQclear(result);
+            if (++rows == kRowsBeforeCancel) {
+                if (PGcancel *cancel = PQgetCancel(conn)) {
+                    char error[256];
+                    PQcancel(cancel, error, sizeof error);
+                    PQfreeCancel(cancel);
+                }
+            }
+        }
+        engine_->active_ = nullptr;
+    }
+    for (const Result &result : ahead_)
+        if (PQresultStatus(result.get()) != PGRES_SINGLE_TUPLE) engine_->Finished(result.get());
+    ahead_.clear();
+    if (state_ == State::Reading) state_ = State::Idle;
+}
+
+// --- the engine
+
+ServerEngine::ServerEngine(const ConnectionString &connection) : options_(connection.Options()) {
+    bool encodingGiven = false;
+    for (const auto &[keyword, value] : options_)
+        encodingGiven = encodingGiven || keyword == "client_encoding";
+    if (!encodingGiven) options_.emplace_back(QByteArray("client_encoding"), QByteArray("UTF8"));
+    for (const auto &[keyword, value] : options_) {
+        keywords_.push_back(keyword.constData());
+        values_.push_back(value.constData());
+    }
+    keywords_.push_back(nullptr);
+    values_.push_back(nullptr);
+    conn_ = PQconnectdbParams(keywords_.data(), values_.data(), 0);
+    if (!conn_) throw EDatabaseError(QStringLiteral("out of memory"));
+    try {
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+            throw EDatabaseError(message, CauseOfFailedConnection(message, PQconnectionNeedsPassword(conn_)));
+        }
+        AfterConnect();
+    } catch (...) {
+        PQfinish(conn_);
+        throw;
+    }
+}
+
+ServerEngine::~ServerEngine() {
+    notices_.Stop();
+    if (active_) active_->Abandon();
+    PQfinish(conn_);
+}
+
+void ServerEngine::AfterConnect() {
+    PQsetNoticeProcessor(conn_, Quiet, nullptr);
+    // Dates are read back in the one layout the data layer parses.
+    QStringList setup{QStringLiteral("set datestyle to 'ISO, YMD'")};
+    for (const QString &channel : notices_.Channels())
+        setup << QStringLiteral("listen %1").arg(QuoteIdentifier(channel));
+    const Result result(PQexec(conn_, setup.join(QLatin1Char(';')).toUtf8().constData()));
+    if (!Succeeded(result.get())) {
+        const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        throw EDatabaseError(message, PQstatus(conn_) == CONNECTION_OK ? TDbErrorCause::Other
+                                                                       : TDbErrorCause::Unreachable);
+    }
+    inTransaction_ = false;
+    notices_.Watch(conn_);
+}
+
+void ServerEngine::Reconnect() {
+    notices_.Stop();
+    if (active_) {
+        active_->Abandon();
+        active_ = nullptr;
+    }
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        throw EDatabaseError(message, CauseOfFailedConnection(message, PQconnectionNeedsPassword(conn_)));
+    }
+    // Statements prepared on the old connection are gone with it.
+    ++generation_;
+    prepared_.clear();
+    AfterConnect();
+}
+
+bool ServerEngine::InTransaction() const {
+    if (transactionLost_) return true;
+    if (PQstatus(conn_) != CONNECTION_OK) return inTransaction_;
+    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) return true;
+    return status == PQTRANS_IDLE ? false : inTransaction_;
+}
+
+template <typename Call> void ServerEngine::Attempt(Call &&call) {
+    SetAside();
+    if (transactionLost_)
+        throw EDatabaseError(LostMessage(QString::fromUtf8(PQerrorMessage(conn_))),
+                             TDbErrorCause::Unreachable);
+    const bool inTransaction = InTransaction();
+    for (int attempt = 0;; ++attempt) {
+        try {
+            if (PQstatus(conn_) != CONNECTION_OK) {
+                if (inTransaction) throw Lost{QString::fromUtf8(PQerrorMessage(conn_))};
+                Reconnect();
+            }
+            call();
+            inTransaction_ = InTransaction();
+            notices_.Collect();
+            return;
+        } catch (const Lost &lost) {
+            // Inside a transaction its earlier work is gone with the connection: only the
+            // program's rollback ends it.
+            if (inTransaction) transactionLost_ = true;
+            if (inTransaction || attempt > 0)
+                throw EDatabaseError(LostMessage(lost.message), TDbErrorCause::Unreachable);
+        }
+    }
+}
+
+void ServerEngine::SetAside(ServerStatement *except) {
+    if (!active_ || active_ == except) return;
+    active_->ReadAhead();
+    active_ = nullptr;
+}
+
+void ServerEngine::Check(PGresult *result) {
+    if (result && Succeeded(result)) return;
+    const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString message = QString::fromUtf8(primary ? primary : PQerrorMessage(conn_)).trimmed();
+    if (PQstatus(conn_) != CONNECTION_OK) throw Lost{message};
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    throw EDatabaseError(message, CauseOfSqlState(QByteArray(state)));
+}
+
+void ServerEngine::Finished(PGresult *result) {
+    static const char *const writes[] = {"INSERT", "UPDATE", "DELETE", "MERGE"};
+    const QByteArray status(PQcmdStatus(result));
+    for (const char *write : writes)
+        if (status.startsWith(write)) changes_ = QByteArray(PQcmdTuples(result)).toLongLong();
+}
+
+std::shared_ptr<const ServerPrepared> ServerEngine::Prepared(const QByteArray &key) {
+    if (const auto it = prepared_.constFind(key); it != prepared_.constEnd()) return it.value();
+    auto prepared = PrepareNow(key);
+    prepared_.insert(key, prepared);
+    return prepared;
+}
+
+std::shared_ptr<const ServerPrepared> ServerEngine::PrepareNow(const QByteArray &key) {
+    const ServerSql sql = ToServerSql(QString::fromUtf8(key));
+    auto prepared = std::make_shared<ServerPrepared>();
+    prepared->name = "ruvo_" + QByteArray::number(++serial_);
+    prepared->connection = generation_;
+    const Result made(
+        PQprepare(conn_, prepared->name.constData(), sql.text.toUtf8().constData(), 0, nullptr));
+    Check(made.get());
+    const Result shape(PQdescribePrepared(conn_, prepared->name.constData()));
+    Check(shape.get());
+    prepared->paramCount = PQnparams(shape.get());
+    for (int c = 0; c < PQnfields(shape.get()); ++c) {
+        const QString name = QString::fromUtf8(PQfname(shape.get(), c));
+        prepared->columns.push_back(ServerColumn(name, PQftype(shape.get(), c), PQfmod(shape.get(), c)));
+        prepared->types.push_back(PQftype(shape.get(), c));
+        const bool hiddenKey = sql.selectsAll && name == QLatin1String("id") && PQftable(shape.get(), c) != 0;
+        if (!hiddenKey) prepared->visible.push_back(c);
+    }
+    return prepared;
+}
+
+Statement ServerEngine::Prepare(const QString &sql) {
+    const QByteArray key = sql.toUtf8();
+    std::shared_ptr<const ServerPrepared> prepared;
+    Attempt([&] { prepared = Prepared(key); });
+    return Statement(std::make_unique<ServerStatement>(this, key, std::move(prepared)));
+}
+
+void ServerEngine::Exec(const QString &sql) {
+    const QString text = ToServerSql(sql).text;
+    if (IsRollback(text) && (transactionLost_ || PQstatus(conn_) != CONNECTION_OK)) {
+        // The server dropped the transaction with the connection.
+        transactionLost_ = inTransaction_ = false;
+        return;
+    }
+    try {
+        Attempt([&] {
+            const Result result(PQexec(conn_, text.toUtf8().constData()));
+            Check(result.get());
+            Finished(result.get());
+        });
+    } catch (const EDatabaseError &error) {
+        if (!IsRollback(text) || error.Cause() != TDbErrorCause::Unreachable) throw;
+        transactionLost_ = inTransaction_ = false;
+    }
+}
+
+bool ServerEngine::TryExec(const QString &sql) {
+    try {
+        // A lock another connection holds refuses the statements at once rather than waiting.
+        Exec(QStringLiteral("begin;set local lock_timeout='1ms';%1;commit").arg(sql));
+        return true;
+    } catch (const EDatabaseError &) {
+        if (InTransaction()) Exec(QStringLiteral("rollback"));
+        return false;
+    }
+}
+
+bool ServerEngine::Scalar(const char *sql, const std::vector<Variant> &params) {
+    Statement stmt = Prepare(QString::fromLatin1(sql));
+    stmt.BindAll(params);
+    const bool found = stmt.Step();
+    stmt.Reset();
+    return found;
+}
+
+bool ServerEngine::ReadOnly() {
+    return Scalar("select 1 where current_setting('transaction_read_only')='on'", {});
+}
+
+bool ServerEngine::HasTable(const QString &name) {
+    return Scalar("select 1 from pg_class where oid=to_regclass(?) and relkind in ('r','p')", {name});
+}
+
+bool ServerEngine::HasIndex(const QString &name) {
+    return Scalar("select 1 from pg_class where oid=to_regclass(?) and relkind='i'", {name});
+}
+
+std::vector<ColumnInfo> ServerEngine::TableColumns(const QString &table) {
+    Statement stmt = Prepare(QStringLiteral(
+        "select a.attname,format_type(a.atttypid,a.atttypmod) from pg_attribute a "
+        "where a.attrelid=to_regclass(?) and a.attnum>0 and not a.attisdropped and a.attname<>'id' "
+        "order by a.attnum"));
+    stmt.Bind(1, table);
+    std::vector<ColumnInfo> columns;
+    while (stmt.Step())
+        columns.push_back(ColumnFromDeclaredType(std::get<QString>(stmt.Value(0, TFieldType::ftString)),
+                                                 std::get<QString>(stmt.Value(1, TFieldType::ftString))));
+    return columns;
+}
+
+bool ServerEngine::HasRowKey(const QString &table) {
+    return Scalar("select 1 from pg_attribute where attrelid=to_regclass(?) and attname='id' and attnum>0 "
+                  "and not attisdropped",
+                  {table});
+}
+
+bool ServerEngine::HasCaseBlindUniqueKey(const QString &table, const QString &column) {
+    // The index's one key, written without parentheses, quotes, blanks or casts: lowercolumn.
+    return Scalar("select 1 from pg_index i where i.indrelid=to_regclass(?1) and i.indisunique "
+                  "and i.indpred is null and i.indnkeyatts=1 and i.indkey[0]=0 "
+                  "and regexp_replace(pg_get_indexdef(i.indexrelid,1,true),'[()\" ]|::[a-z ]+','','g')"
+                  "='lower'||lower(?2)",
+                  {table, column});
+}
+
+void ServerEngine::Listen(const QString &channel, std::function<void()> changed) {
+    notices_.Add(channel, std::move(changed));
+    Attempt([&] {
+        const Result result(
+            PQexec(conn_, QStringLiteral("listen %1").arg(QuoteIdentifier(channel)).toUtf8().constData()));
+        Check(result.get());
+    });
+}
+
+QString ServerEngine::Describe() const {
+    return DescribeServer(QString::fromUtf8(PQhost(conn_)), QString::fromUtf8(PQdb(conn_)));
+}
+
+} // namespace db_detail

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "db/connection_string.h"
+#include "db/engine.h"
+#include "db/server_notices.h"
+
+#include <QHash>
+
+struct pg_conn;
+struct pg_result;
+
+namespace db_detail {
+
+class ServerStatement;
+
+// A statement prepared on the server, as long as the connection it was prepared on lasts.
+struct ServerPrepared {
+    QByteArray name;
+    int paramCount = 0;
+    std::vector<ColumnInfo> columns;
+    std::vector<int> visible; // result columns the data layer sees: not the hidden key of a "select *"
+    std::vector<unsigned> types;
+    quint64 connection = 0; // the connection's generation it belongs to
+};
+
+// A register on a PostgreSQL server, through libpq. Statements are rewritten into the
+// server's SQL, prepared once per connection, and read a row at a time. A connection found
+// lost outside a transaction is made again and the statement run once more.
+class ServerEngine : public Engine {
+  public:
+    // Connects; throws EDatabaseError (Unreachable, LoginRefused).
+    explicit ServerEngine(const ConnectionString &connection);
+    ~ServerEngine() override;
+    ServerEngine(const ServerEngine &) = delete;
+    ServerEngine &operator=(const ServerEngine &) = delete;
+
+    Statement Prepare(const QString &sql) override;
+    void Exec(const QString &sql) override;
+    qint64 Changes() const override { return changes_; }
+    bool ReadOnly() override;
+    bool TryExec(const QString &sql) override;
+    bool HasTable(const QString &name) override;
+    bool HasIndex(const QString &name) override;
+    std::vector<ColumnInfo> TableColumns(const QString &table) override;
+    bool HasRowKey(const QString &table) override;
+    bool HasCaseBlindUniqueKey(const QString &table, const QString &column) override;
+    void Listen(const QString &channel, std::function<void()> changed) override;
+    QString Describe() const override;
+
+  private:
+    friend class ServerStatement;
+    struct Lost; // the connection went away during a call
+
+    // Runs `call` on a live connection; once more on a new one if it was lost outside a
+    // transaction. Throws EDatabaseError.
+    template <typename Call> void Attempt(Call &&call);
+    void Reconnect();
+    bool InTransaction() const;
+    // Lets a statement still reading its result keep the rest, so the connection is free.
+    void SetAside(ServerStatement *except = nullptr);
+    std::shared_ptr<const ServerPrepared> Prepared(const QByteArray &key);
+    std::shared_ptr<const ServerPrepared> PrepareNow(const QByteArray &serverSql);
+    // Throws for a failed result (Lost when the connection went with it); takes the count of
+    // rows written from a finished one.
+    void Check(pg_result *result);
+    void Finished(pg_result *result);
+    [[noreturn]] void ThrowLost(const QString &message);
+    bool Scalar(const char *sql, const std::vector<Variant> &params);
+    void AfterConnect();
+
+    std::vector<const char *> keywords_, values_;
+    std::vector<std::pair<QByteArray, QByteArray>> options_;
+    pg_conn *conn_ = nullptr;
+    quint64 generation_ = 1;
+    quint64 serial_ = 0;
+    qint64 changes_ = 0;
+    bool inTransaction_ = false;   // as last seen, for a connection found gone
+    bool transactionLost_ = false; // until the program rolls back the transaction the server dropped
+    QHash<QByteArray, std::shared_ptr<const ServerPrepared>> prepared_; // by the statement's own text
+    ServerStatement *active_ = nullptr; // reading its result off the connection
+    ServerNotices notices_;
+};
+
+} // namespace db_detail

@@ -1,0 +1,33 @@
+#include "db/server_errors.h"
+
+namespace db_detail {
+
+TDbErrorCause CauseOfSqlState(const QByteArray &state) {
+    struct Entry {
+        const char *state;
+        TDbErrorCause cause;
+    };
+    // Exact codes first, then whole classes (two characters).
+    static const Entry table[] = {
+        {"23505", TDbErrorCause::Duplicate},   {"42501", TDbErrorCause::ReadOnly},
+        {"25006", TDbErrorCause::ReadOnly},    {"55P03", TDbErrorCause::Locked},
+        {"40P01", TDbErrorCause::Locked},      {"53100", TDbErrorCause::DiskFull},
+        {"57P01", TDbErrorCause::Unreachable}, {"57P02", TDbErrorCause::Unreachable},
+        {"57P03", TDbErrorCause::Unreachable}, {"08", TDbErrorCause::Unreachable},
+        {"28", TDbErrorCause::LoginRefused},
+    };
+    for (const Entry &entry : table)
+        if (state.startsWith(entry.state)) return entry.cause;
+    return TDbErrorCause::Other;
+}
+
+TDbErrorCause CauseOfFailedConnection(const QString &message, bool neededPassword) {
+    if (neededPassword) return TDbErrorCause::LoginRefused;
+    // A server starting up or shutting down answers with FATAL too, but is not refusing us.
+    if (message.contains(QLatin1String("FATAL:")) &&
+        !message.contains(QLatin1String("the database system is")))
+        return TDbErrorCause::LoginRefused;
+    return TDbErrorCause::Unreachable;
+}
+
+} // namespace db_detail

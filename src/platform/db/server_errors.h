@@ -1,0 +1,16 @@
+#pragma once
+
+#include "sysutils/exceptions.h"
+
+#include <QByteArray>
+
+namespace db_detail {
+
+// The cause a server's SQLSTATE stands for, in the terms the officer is told.
+TDbErrorCause CauseOfSqlState(const QByteArray &state);
+
+// The cause of a failed login from libpq's message: the server answered and refused
+// (role, password, access rule, database), or it could not be reached at all.
+TDbErrorCause CauseOfFailedConnection(const QString &message, bool neededPassword);
+
+} // namespace db_detail

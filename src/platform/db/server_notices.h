@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+struct pg_conn;
+
+namespace db_detail {
+
+// The notices a server connection receives on the channels it listens to, handed to the
+// listeners from the event loop. Notices sent by the connection's own backend are dropped:
+// this program already knows what it wrote.
+class ServerNotices : public QObject {
+  public:
+    ServerNotices();
+    ~ServerNotices() override;
+
+    void Add(const QString &channel, std::function<void()> changed);
+    const QList<QString> Channels() const { return listeners_.keys(); }
+    // Watches the connection's socket (again after a reconnection: it is a new one).
+    void Watch(pg_conn *conn);
+    void Stop();
+    // Takes the notices libpq has read so far; the listeners run later, once for any number.
+    void Collect();
+
+  private:
+    void Read();
+    void Deliver();
+
+    pg_conn *conn_ = nullptr;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QHash<QString, std::vector<std::function<void()>>> listeners_;
+    QSet<QString> pending_;
+};
+
+} // namespace db_detail

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "db/engine.h"
+
+#include <QByteArray>
+#include <QHash>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db_detail {
+
+// The cause an SQLite result code (extended or primary) stands for.
+TDbErrorCause CauseOfResultCode(int code);
+
+// A register file: one SQLite connection with its statement cache.
+class SqliteEngine : public Engine {
+  public:
+    // Opens an existing file without creating it, or creates a new one (`create`).
+    // Nothing is written by opening; throws EDatabaseError.
+    SqliteEngine(const QString &path, bool create);
+    ~SqliteEngine() override;
+    SqliteEngine(const SqliteEngine &) = delete;
+    SqliteEngine &operator=(const SqliteEngine &) = delete;
+
+    Statement Prepare(const QString &sql) override;
+    void Exec(const QString &sql) override;
+    qint64 Changes() const override;
+    bool ReadOnly() override;
+    bool TryExec(const QString &sql) override;
+    bool HasTable(const QString &name) override;
+    bool HasIndex(const QString &name) override;
+    std::vector<ColumnInfo> TableColumns(const QString &table) override;
+    bool HasRowKey(const QString &) override { return true; } // the rowid
+    bool HasCaseBlindUniqueKey(const QString &table, const QString &column) override;
+    void Listen(const QString &, std::function<void()>) override {} // no other writer tells a file
+    QString Describe() const override { return path_; }
+
+    [[noreturn]] void Fail() const; // throws the connection's last error, with its cause
+    // Takes back a statement no longer in use, to lend it again.
+    void GiveBack(const QByteArray &key, sqlite3_stmt *stmt);
+
+  private:
+    bool HasSchemaObject(const char *type, const QString &name);
+
+    QString path_;
+    sqlite3 *db_ = nullptr;
+    QHash<QByteArray, sqlite3_stmt *> idle_; // cached statements not in use
+};
+
+} // namespace db_detail
