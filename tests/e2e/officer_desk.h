@@ -2,6 +2,7 @@
 
 #include "grid_ink.h"
 #include "notebook_colour.h"
+#include "qt_print.h"
 #include "ruvo_program.h"
 #include "window_places.h"
 #include "x_session.h"

@@ -43,11 +43,13 @@ class ServerAway : public testing::Test {
         ASSERT_TRUE(desk->Start(RegisterOn(connection))) << desk->Error().toStdString();
     }
 
-    // The entry row's six fields, read from the button back to the tax number with Shift+Tab;
-    // only leaving the date runs a step of its own, and that one never reaches the register.
-    QStringList EntryRowFromTheButton() {
-        QStringList fields;
-        for (int i = 0; i < 6; ++i) {
+    // The entry row's six fields, read from the officer's back to the tax number with
+    // Shift+Tab; only leaving the date runs a step of its own, and that one never reaches the
+    // register. A click puts the focus back into the window, which the box took.
+    QStringList EntryRowFromTheEnd() {
+        desk->ClickInWindow(kOfficerField);
+        QStringList fields{desk->FocusedText()};
+        for (int i = 0; i < 5; ++i) {
             desk->Key(QStringLiteral("shift+Tab"));
             fields.prepend(desk->FocusedText());
         }
@@ -79,7 +81,7 @@ TEST_F(ServerAway, TheSaveInHandGetsOneMessageLosesNothingAndTheNextSaveAfterThe
     EXPECT_TRUE(desk->Session().DockedIconOf(desk->Ruvo().Pid())) << "the icon went";
 
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/M/d"));
-    EXPECT_EQ(EntryRowFromTheButton(),
+    EXPECT_EQ(EntryRowFromTheEnd(),
               (QStringList{kNew, kName, QString(), today, QStringLiteral("0"), QStringLiteral("Li")}))
         << "the entry row lost what was typed";
     desk->Shot(QStringLiteral("1_kept"));

@@ -10,7 +10,8 @@ inline constexpr QPoint kCloseCross{647, 14};
 inline constexpr QPoint kDataEntryFace{374, 61};
 inline constexpr QPoint kAlertViewFace{531, 61};
 inline constexpr QPoint kSubmitButton{620, 506};
-inline constexpr QPoint kTaxNoField{72, 508};
+inline constexpr QPoint kTaxNoField{72, 508};    // Edit1
+inline constexpr QPoint kOfficerField{555, 508}; // Edit6
 inline constexpr QRect kGridArea{3, 78, 676, 415};
 // The tax number of the grid's first row.
 inline constexpr QPoint kFirstTaxNoCell{60, 108};
