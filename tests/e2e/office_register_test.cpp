@@ -270,6 +270,8 @@ TEST_F(OfficeDeletion, AGridEditOfTheDeletedRowIsRefusedWithTheRowGoneMessageAnd
     b->Key(QStringLiteral("Down"));   // leaving the row submits it
     ASSERT_NO_FATAL_FAILURE(ExpectRowGoneMessage());
 
+    // The box gone, the officer's next click finds nothing in hand: A's deletion shows.
+    b->ClickInWindow(kTitleBand);
     ExpectBShowsItGone(QStringLiteral("1_after"));
     EXPECT_EQ(Stored(), std::vector<RegisterRow>{Register()[1]}) << "the deleted row was written back";
     EXPECT_TRUE(b->Ruvo().Running());
