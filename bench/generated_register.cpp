@@ -63,32 +63,19 @@ void Fill(const QString &path, int rows) {
     Check(db, sqlite3_prepare_v2(db, "insert into dat values (?,?,?,?,?,?,?)", -1, &insert, nullptr));
     const qint64 today = qint64(Date().Value);
     for (int i = 0; i < rows; ++i) {
-        const quint64 h = Mix(quint64(i) + 1);
-        const QByteArray taxNo = GeneratedTaxNo(i).toUtf8();
-        const QByteArray name =
-            QStringLiteral("%1%2%3有限公司")
-                .arg(QString::fromUtf8(Pick(kCities, h)), QString::fromUtf8(Pick(kTrades, h >> 8)),
-                     QString::fromUtf8(Pick(kKinds, h >> 16)))
-                .toUtf8();
-        const QByteArray person =
-            (QString::fromUtf8(Pick(kSurnames, h >> 24)) + QString::fromUtf8(Pick(kGiven, h >> 28))).toUtf8();
-        const QByteArray officer =
-            (QString::fromUtf8(Pick(kSurnames, h >> 36)) + QString::fromUtf8(Pick(kGiven, h >> 40))).toUtf8();
-        const QByteArray phone =
-            QByteArray("13") + QByteArray::number(qulonglong(h % 1000000000ULL)).rightJustified(9, '0');
-        sqlite3_bind_text(insert, 1, taxNo.constData(), int(taxNo.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, person.constData(), int(person.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, phone.constData(), int(phone.size()), SQLITE_TRANSIENT);
-        if (h % 200 == 7) {
+        const GeneratedRow row = GenerateRow(i, today);
+        sqlite3_bind_text(insert, 1, row.taxNo.constData(), int(row.taxNo.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, row.name.constData(), int(row.name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, row.person.constData(), int(row.person.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, row.phone.constData(), int(row.phone.size()), SQLITE_TRANSIENT);
+        if (!row.dated) {
             sqlite3_bind_null(insert, 5);
             sqlite3_bind_null(insert, 6);
         } else {
-            const qint64 daysAgo = qint64((h >> 44) % 120);
-            sqlite3_bind_int64(insert, 5, today - daysAgo);
-            sqlite3_bind_int64(insert, 6, daysAgo);
+            sqlite3_bind_int64(insert, 5, row.day);
+            sqlite3_bind_int64(insert, 6, row.dayCount);
         }
-        sqlite3_bind_text(insert, 7, officer.constData(), int(officer.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 7, row.officer.constData(), int(row.officer.size()), SQLITE_TRANSIENT);
         Check(db, sqlite3_step(insert));
         sqlite3_reset(insert);
     }
@@ -98,6 +85,27 @@ void Fill(const QString &path, int rows) {
 }
 
 } // namespace
+
+GeneratedRow GenerateRow(int index, qint64 today) {
+    const quint64 h = Mix(quint64(index) + 1);
+    GeneratedRow row;
+    row.taxNo = GeneratedTaxNo(index).toUtf8();
+    row.name = QStringLiteral("%1%2%3有限公司")
+                   .arg(QString::fromUtf8(Pick(kCities, h)), QString::fromUtf8(Pick(kTrades, h >> 8)),
+                        QString::fromUtf8(Pick(kKinds, h >> 16)))
+                   .toUtf8();
+    row.person =
+        (QString::fromUtf8(Pick(kSurnames, h >> 24)) + QString::fromUtf8(Pick(kGiven, h >> 28))).toUtf8();
+    row.officer =
+        (QString::fromUtf8(Pick(kSurnames, h >> 36)) + QString::fromUtf8(Pick(kGiven, h >> 40))).toUtf8();
+    row.phone = QByteArray("13") + QByteArray::number(qulonglong(h % 1000000000ULL)).rightJustified(9, '0');
+    row.dated = h % 200 != 7;
+    if (row.dated) {
+        row.dayCount = qint64((h >> 44) % 120);
+        row.day = today - row.dayCount;
+    }
+    return row;
+}
 
 QString GeneratedTaxNo(int index) {
     // A unified social credit code's shape: 91, a region code, then a serial in base 36.

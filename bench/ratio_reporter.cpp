@@ -46,14 +46,15 @@ void RatioReporter::Finalize() {
     std::ostream &out = GetOutputStream();
     char line[256];
     std::snprintf(line, sizeof line, "\n%-16s %8s %10s %10s %10s %7s %7s %7s\n", "operation", "rows",
-                  "ruvo ms", "sqlite3 ms", "qtsql ms", "ratio", "cpu", "qt/c");
+                  "ruvo ms", "base ms", "qtsql ms", "ratio", "cpu", "qt/c");
     out << line;
     for (const auto &[key, routes] : results_) {
         auto find = [&](const char *route) {
             auto it = routes.find(route);
             return it == routes.end() ? Timing{} : it->second;
         };
-        const Timing ours = find("ruvo"), base = find("sqlite3"), qt = find("qtsql");
+        const Timing ours = find("ruvo"), base = routes.count("libpq") ? find("libpq") : find("sqlite3"),
+                     qt = find("qtsql");
         std::snprintf(line, sizeof line, "%-16s %8ld %10s %10s %10s %7s %7s %7s\n", key.first.c_str(),
                       key.second, Cell(ours.seconds * 1e3).c_str(), Cell(base.seconds * 1e3).c_str(),
                       Cell(qt.seconds * 1e3).c_str(), Cell(Ratio(ours.seconds, base.seconds), "%.2f").c_str(),

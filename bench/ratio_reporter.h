@@ -4,10 +4,9 @@
 #include <map>
 #include <string>
 
-// The console report, then a summary setting each operation beside its sqlite3 baseline.
-// Benchmarks are named "<operation>/<route>/<rows>", the route "ruvo", "sqlite3" or "qtsql".
-// With repetitions the fastest run of each counts: on a shared machine the others mostly
-// measure the neighbours. Ratios are given for wall-clock and for CPU time.
+// The console report, then a summary setting each operation beside its baseline: sqlite3
+// for a register file, libpq for a register on a server.
+// Benchmarks are named "<operation>/<route>/<rows>", the route "ruvo", "sqlite3", "libpq" or "qtsql".
 // With repetitions the fastest run of each counts: on a shared machine the others mostly
 // measure the neighbours. Ratios are given for wall-clock and for CPU time.
 class RatioReporter : public benchmark::ConsoleReporter {

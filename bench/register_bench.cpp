@@ -2,7 +2,7 @@
 
 #include "generated_register.h"
 #include "register/register_file.h"
-#include "register/statements.h"
+#include "ruvo_operations.h"
 #include "sqlite_baseline.h"
 
 #include "db/live_listing.h"
@@ -12,50 +12,24 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <benchmark/benchmark.h>
-#include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace {
 
-const QString kListingColumns = QStringLiteral("qysh,qymc,frxm,lxdh,gmrq,gmts,glry");
-constexpr int kGridRows = 25;
-
-void SetStatement(TQuery &query, const char *sql) {
-    query.Close();
-    query.SQL->Clear();
-    query.SQL->Add(QString::fromLatin1(sql));
-}
-
 // One generated register, reached both ways, with the ordered listing open on each.
-struct Session {
+struct Session : RuvoSession {
     explicit Session(int rows)
-        : rows(rows), path(GeneratedRegister(rows)), database(MakeRegisterDatabase(path)), raw(path) {
-        SetDefaultDatabase(database);
-        listing.RequestLive = true;
-        SetStatement(listing, kOrderedListing);
-        listing.Open();
-        listing.Last();
-        lastTaxNo = listing.FieldByName(QStringLiteral("qysh"))->AsString();
+        : RuvoSession(rows, MakeRegisterDatabase(GeneratedRegister(rows))), path(GeneratedRegister(rows)),
+          raw(path) {
         sqlite3_stmt *stmt = raw.Statement("select rowid from dat order by gmrq");
         while (sqlite3_step(stmt) == SQLITE_ROW)
             rawRowids.push_back(sqlite3_column_int64(stmt, 0));
     }
-    ~Session() {
-        listing.Close();
-        SetDefaultDatabase(nullptr);
-    }
 
-    int rows;
     QString path;
-    std::shared_ptr<TDatabase> database;
-    TQuery listing;
-    TQuery scratch;
     SqliteBaseline raw;
     std::vector<qint64> rawRowids;
-    QString lastTaxNo;
 };
 
 std::unique_ptr<Session> &CurrentSession() {
@@ -78,20 +52,6 @@ qint64 Today() {
 
 // --- the day-count refresh with both counts
 
-void RefreshRuvo(benchmark::State &state, Session &s) {
-    for (auto _ : state) {
-        SetStatement(s.scratch, kDayCountRefresh);
-        s.scratch.Params[0].SetAsDate(Date());
-        s.scratch.ExecSQL();
-        SetStatement(s.scratch, kOver55Count);
-        s.scratch.Open();
-        benchmark::DoNotOptimize(s.scratch.RecordCount());
-        SetStatement(s.scratch, kOver50Count);
-        s.scratch.Open();
-        benchmark::DoNotOptimize(s.scratch.RecordCount());
-    }
-}
-
 void RefreshSqlite(benchmark::State &state, Session &s) {
     for (auto _ : state) {
         sqlite3_stmt *refresh = s.raw.Statement("update dat set gmts=(gmrq-?)*-1");
@@ -105,16 +65,6 @@ void RefreshSqlite(benchmark::State &state, Session &s) {
 }
 
 // --- opening a listing
-
-void OpenRuvo(benchmark::State &state, const char *statement) {
-    TQuery query;
-    query.RequestLive = true;
-    for (auto _ : state) {
-        SetStatement(query, statement);
-        query.Open();
-        benchmark::DoNotOptimize(query.RecordCount());
-    }
-}
 
 void OpenSqlite(benchmark::State &state, Session &s, const char *rowidStatement) {
     for (auto _ : state) {
@@ -147,14 +97,6 @@ void OpenQtSql(benchmark::State &state, Session &s, const char *rowidStatement) 
 
 // --- Locate of the last row
 
-void LocateRuvo(benchmark::State &state, Session &s) {
-    TLocateOptions options;
-    options << loCaseInsensitive;
-    for (auto _ : state) {
-        if (!s.listing.Locate(QStringLiteral("qysh"), s.lastTaxNo, options)) state.SkipWithError("not found");
-    }
-}
-
 void LocateSqlite(benchmark::State &state, Session &s) {
     const QByteArray sought = s.lastTaxNo.toUtf8();
     for (auto _ : state) {
@@ -172,21 +114,9 @@ void LocateSqlite(benchmark::State &state, Session &s) {
 
 // --- editing and posting one row
 
-const QString kNames[] = {QStringLiteral("北京华信商贸有限公司"), QStringLiteral("上海恒达科技有限公司")};
-
-void EditPostRuvo(benchmark::State &state, Session &s) {
-    s.listing.SetRecNo(s.rows / 2);
-    int i = 0;
-    for (auto _ : state) {
-        s.listing.Edit();
-        s.listing.FieldValues[QStringLiteral("qymc")] = kNames[++i & 1];
-        s.listing.Post();
-    }
-}
-
 void EditPostSqlite(benchmark::State &state, Session &s) {
     const qint64 rowid = s.rawRowids[size_t(s.rows / 2 - 1)];
-    const QByteArray names[] = {kNames[0].toUtf8(), kNames[1].toUtf8()};
+    const QByteArray names[] = {kBenchNames[0].toUtf8(), kBenchNames[1].toUtf8()};
     int i = 0;
     for (auto _ : state) {
         const QByteArray &name = names[++i & 1];
@@ -199,18 +129,6 @@ void EditPostSqlite(benchmark::State &state, Session &s) {
 
 // --- CountTaxNo's four steps on the scratch query
 
-void CountTaxNoRuvo(benchmark::State &state, Session &s) {
-    const QString taxNo = GeneratedTaxNo(s.rows / 3);
-    for (auto _ : state) {
-        s.scratch.Close();
-        s.scratch.SQL->Clear();
-        s.scratch.SQL->Add(QString::fromLatin1(kDuplicateCount));
-        s.scratch.Params[0].SetAsString(taxNo);
-        s.scratch.Open();
-        if (s.scratch.RecordCount() != 1) state.SkipWithError("tax number not counted once");
-    }
-}
-
 void CountTaxNoSqlite(benchmark::State &state, Session &s) {
     const QByteArray taxNo = GeneratedTaxNo(s.rows / 3).toUtf8();
     for (auto _ : state) {
@@ -221,24 +139,6 @@ void CountTaxNoSqlite(benchmark::State &state, Session &s) {
 }
 
 // --- reading a screenful of rows, somewhere new each time, as a grid draws it
-
-int WindowStart(int iteration, int rows) {
-    return int((qint64(iteration) * 7919 * kGridRows) % (rows - kGridRows));
-}
-
-void ReadGridRuvo(benchmark::State &state, Session &s) {
-    int iteration = 0;
-    for (auto _ : state) {
-        const int start = WindowStart(++iteration, s.rows);
-        qsizetype characters = 0;
-        for (int row = start; row < start + kGridRows; ++row) {
-            TDataSet::ActiveRecordScope scope(&s.listing, row);
-            for (int column = 0; column < s.listing.FieldCount(); ++column)
-                characters += s.listing.Fields(column)->AsString().size();
-        }
-        benchmark::DoNotOptimize(characters);
-    }
-}
 
 void ReadGridSqlite(benchmark::State &state, Session &s) {
     QByteArray sql = "select rowid,qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat where rowid in (?";
@@ -262,49 +162,6 @@ void ReadGridSqlite(benchmark::State &state, Session &s) {
     }
 }
 
-// --- memory of an open listing
-
-double ResidentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// Heap in use, the large blocks malloc maps on their own included.
-double HeapMegabytes() {
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
-}
-
-void ListingMemory(benchmark::State &state, int rows) {
-    const QString path = GeneratedRegister(rows);
-    SetDefaultDatabase(MakeRegisterDatabase(path));
-    double rss = 0, heap = 0;
-    for (auto _ : state) {
-        TQuery listing;
-        listing.RequestLive = true;
-        SetStatement(listing, kOrderedListing);
-        const double rssBefore = ResidentMegabytes(), heapBefore = HeapMegabytes();
-        listing.Open();
-        for (int row = 0; row < kGridRows; ++row) {
-            TDataSet::ActiveRecordScope scope(&listing, row);
-            benchmark::DoNotOptimize(listing.Fields(1)->AsString());
-        }
-        rss = ResidentMegabytes() - rssBefore;
-        heap = HeapMegabytes() - heapBefore;
-    }
-    SetDefaultDatabase(nullptr);
-    state.counters["rss_delta_MB"] = rss;
-    state.counters["heap_delta_MB"] = heap;
-}
-
-void OpenOrderedRuvo(benchmark::State &state, Session &) {
-    OpenRuvo(state, kOrderedListing);
-}
-void OpenUnorderedRuvo(benchmark::State &state, Session &) {
-    OpenRuvo(state, kUnorderedListing);
-}
 // The listings' own rowid statements, as the data layer runs them.
 constexpr char kOrderedRowids[] = "select rowid from \"dat\" order by gmrq";
 constexpr char kUnorderedRowids[] = "select rowid from \"dat\" order by rowid";
@@ -318,47 +175,30 @@ void OpenUnorderedSqlite(benchmark::State &state, Session &s) {
     OpenSqlite(state, s, kUnorderedRowids);
 }
 
-struct Operation {
-    const char *name; // "<operation>/<route>"
-    void (*run)(benchmark::State &, Session &);
-    benchmark::TimeUnit unit;
-};
-
-const Operation kOperations[] = {
-    {"Refresh+counts/ruvo", RefreshRuvo, benchmark::kMillisecond},
+const Operation<Session> kOperations[] = {
+    {"Refresh+counts/ruvo", Ruvo<RefreshRuvo>, benchmark::kMillisecond},
     {"Refresh+counts/sqlite3", RefreshSqlite, benchmark::kMillisecond},
-    {"OpenOrdered/ruvo", OpenOrderedRuvo, benchmark::kMillisecond},
+    {"OpenOrdered/ruvo", Ruvo<OpenOrderedRuvo>, benchmark::kMillisecond},
     {"OpenOrdered/sqlite3", OpenOrderedSqlite, benchmark::kMillisecond},
     {"OpenOrdered/qtsql", OpenOrderedQtSql, benchmark::kMillisecond},
-    {"OpenUnordered/ruvo", OpenUnorderedRuvo, benchmark::kMillisecond},
+    {"OpenUnordered/ruvo", Ruvo<OpenUnorderedRuvo>, benchmark::kMillisecond},
     {"OpenUnordered/sqlite3", OpenUnorderedSqlite, benchmark::kMillisecond},
-    {"LocateLast/ruvo", LocateRuvo, benchmark::kMicrosecond},
+    {"LocateLast/ruvo", Ruvo<LocateRuvo>, benchmark::kMicrosecond},
     {"LocateLast/sqlite3", LocateSqlite, benchmark::kMicrosecond},
-    {"EditPost/ruvo", EditPostRuvo, benchmark::kMicrosecond},
+    {"EditPost/ruvo", Ruvo<EditPostRuvo>, benchmark::kMicrosecond},
     {"EditPost/sqlite3", EditPostSqlite, benchmark::kMicrosecond},
-    {"CountTaxNo/ruvo", CountTaxNoRuvo, benchmark::kMicrosecond},
+    {"CountTaxNo/ruvo", Ruvo<CountTaxNoRuvo>, benchmark::kMicrosecond},
     {"CountTaxNo/sqlite3", CountTaxNoSqlite, benchmark::kMicrosecond},
-    {"ReadGrid25/ruvo", ReadGridRuvo, benchmark::kMicrosecond},
+    {"ReadGrid25/ruvo", Ruvo<ReadGridRuvo>, benchmark::kMicrosecond},
     {"ReadGrid25/sqlite3", ReadGridSqlite, benchmark::kMicrosecond},
 };
 
 } // namespace
 
 void RegisterRegisterBenchmarks(const std::initializer_list<int> &sizes) {
-    // First, while the process has touched little memory.
-    const int largest = std::max(sizes);
-    benchmark::RegisterBenchmark(("ListingMemory/ruvo/" + std::to_string(largest)).c_str(),
-                                 [largest](benchmark::State &state) { ListingMemory(state, largest); })
-        ->Iterations(1)
-        ->Repetitions(1) // a second opening would reuse the memory the first freed
-        ->Unit(benchmark::kMillisecond);
-    for (int rows : sizes)
-        for (const Operation &op : kOperations)
-            benchmark::RegisterBenchmark(
-                (std::string(op.name) + "/" + std::to_string(rows)).c_str(),
-                [rows, run = op.run](benchmark::State &state) { run(state, SessionFor(rows)); })
-                ->Unit(op.unit)
-                ->UseRealTime();
+    RegisterOperations(
+        "ListingMemory", [](int rows) { return MakeRegisterDatabase(GeneratedRegister(rows)); }, sizes,
+        kOperations, SessionFor);
 }
 
 void ReleaseBenchmarkRegisters() {

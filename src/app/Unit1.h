@@ -108,8 +108,8 @@ class TForm1 : public TForm {
     // Another officer's change to a shared register reaches this one's listing and level.
     void FollowOtherOfficers();
 
-    // Start-up's register steps, and a server register away at start: the program waits in
-    // the tray, and the officer's next action finishes the start.
+    // Start-up's register steps, and a server register away at start (or when the listing
+    // was to be opened): the program waits, and the officer's next action opens it.
     void OpenRegisterAtStart();
     void WaitForRegister(const EDatabaseError &error);
     void FinishStartIfAwaited();
@@ -152,7 +152,7 @@ class TForm1 : public TForm {
     DayChangeWatch *DayWatch = nullptr;
     IdleRefresh *ListingRefresh = nullptr;
     bool DayCountsDue = false;
-    bool RegisterAwaited = false; // the start's register steps are still to be done
+    bool RegisterAwaited = false; // the level and the listing wait for the server to answer
     TrayHostWatch *TrayHost = nullptr;
     void SetTaskbarButton(bool shown);
 

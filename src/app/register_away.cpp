@@ -1,5 +1,6 @@
-// A server register away at start: the program keeps its place in the tray and finishes
-// its start at the officer's next action, never on a register of its own instead.
+// A server register away at start, or when the listing was to be opened: the program keeps
+// its place in the tray and opens the listing at the officer's next action, never on a
+// register of its own instead.
 #include "app/Unit1.h"
 #include "db/database.h"
 #include "forms/dialogs.h"

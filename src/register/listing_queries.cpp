@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "register/statements.h"
 #include "ui/scroll_return.h"
+#include "ui/write_refusals.h"
 
 // Replacing a query's statement: close, clear, add the one line, then open.
 
@@ -9,7 +10,13 @@ void TForm1::ReloadListing(TListing listing) {
     Query1->Close(); // a pending edit or insert goes unwritten
     Query1->SQL->Clear();
     Query1->SQL->Add(QString::fromLatin1(listing == TListing::Ordered ? kOrderedListing : kUnorderedListing));
-    Query1->Open();
+    try {
+        Query1->Open();
+    } catch (const EDatabaseError &error) {
+        // Left closed by a server away: the officer's next action opens it again.
+        if (RegisterAway(error)) RegisterAwaited = true;
+        throw;
+    }
     FitEntryRowToColumns();
 }
 

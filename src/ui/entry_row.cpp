@@ -1,7 +1,9 @@
 // The entry row: Enter walks the fields, a tax number is looked up, and a submission
 // updates, reuses or appends a register row.
 #include "app/Unit1.h"
+#include "forms/dialogs.h"
 #include "ui/scroll_return.h"
+#include "ui/write_refusals.h"
 
 #include <cmath>
 
@@ -81,7 +83,7 @@ void TForm1::BitBtn1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
     FinishStartIfAwaited();
-    {
+    try {
         EntryRowMove move;
         UseCaseInsensitiveLookups();
         const bool found = Query1->Locate(QStringLiteral("qysh"), Edit1->Text(), LocateOpts);
@@ -103,6 +105,11 @@ void TForm1::BitBtn1Click(TObject *Sender)
             Query1->FieldValues[QStringLiteral("glry")] = Edit6->Text();
         }
         Query1->Post();
+    } catch (const EDatabaseError &error) {
+        // Lost on the way to the write, at the lookup: refused as the write itself is.
+        if (!RegisterAway(error)) throw;
+        ShowMessage(WriteRefusalText(error));
+        throw EAbort();
     }
 
     LastSavedTaxNo = Edit1->Text();

@@ -46,19 +46,23 @@ void TForm1::RefreshListingAndLevel() {
     ReopenListingInPlace();
 }
 
-// The same statement, the same row, the same scroll position: only the values are new.
+// The same statement, the same row, the same scroll position: only the values are new. Rows
+// another officer added or deleted may have moved the row: it is found again by its tax number.
 void TForm1::ReopenListingInPlace() {
     if (!Query1->Active()) return; // start-up never opened it
     const int recNo = Query1->RecNo();
+    const QString taxNo = Query1->FieldByName(QStringLiteral("qysh"))->AsString();
     const int top = DBGrid1->verticalScrollBar()->value();
     const int left = DBGrid1->horizontalScrollBar()->value();
     ForgetReturnRow(); // the opening's after-scroll belongs to no move
     Query1->Close();
     Query1->Open();
-    if (recNo > 1 && Query1->RecordCount() > 0) {
+    if (Query1->RecordCount() > 0) {
         // Moved back where the officer was, not by the officer: the row left is not checked.
         ReturnMove quiet;
-        Query1->SetRecNo(qMin(recNo, Query1->RecordCount()));
+        if ((taxNo.isEmpty() || !Query1->Locate(QStringLiteral("qysh"), taxNo, TLocateOptions())) &&
+            recNo > 1)
+            Query1->SetRecNo(qMin(recNo, Query1->RecordCount()));
     }
     DBGrid1->verticalScrollBar()->setValue(top);
     DBGrid1->horizontalScrollBar()->setValue(left);

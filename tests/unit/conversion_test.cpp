@@ -1,3 +1,4 @@
+#include "engines.h"
 #include "temp_register.h"
 
 #include <QLocale>
@@ -6,7 +7,7 @@
 namespace {
 
 // One row of the register, being edited through the live listing.
-class ColumnConversion : public ::testing::Test {
+class ColumnConversion : public OnEachEngine {
   protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
@@ -18,7 +19,7 @@ class ColumnConversion : public ::testing::Test {
     }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
-    TempRegister reg;
+    TempRegister reg{GetParam()};
     TQuery query;
 };
 
@@ -30,7 +31,7 @@ struct Conversion {
     std::optional<qint64> stored; // nullopt: refused with "Invalid value for field"
 };
 
-TEST_F(ColumnConversion, PurchaseDateAndDayCountAcceptOrRefuse) {
+TEST_P(ColumnConversion, PurchaseDateAndDayCountAcceptOrRefuse) {
     const Conversion cases[] = {
         {"gmrq", QStringLiteral("2024/3/7"), qint64(kDay)},
         {"gmrq", QStringLiteral("24/3/7"), qint64(kDay)},
@@ -75,12 +76,14 @@ TEST_F(ColumnConversion, PurchaseDateAndDayCountAcceptOrRefuse) {
         query.FieldValues[column] = c.input;
         query.Post();
         EXPECT_EQ(reg.Scalar(QStringLiteral("select %1 from dat").arg(column)), Variant(*c.stored));
-        EXPECT_EQ(reg.Scalar(QStringLiteral("select typeof(%1) from dat").arg(column)),
-                  Variant(QStringLiteral("integer")));
+        if (reg.Engine() == TEngine::File) { // a file's column takes any type a value brings
+            EXPECT_EQ(reg.Scalar(QStringLiteral("select typeof(%1) from dat").arg(column)),
+                      Variant(QStringLiteral("integer")));
+        }
     }
 }
 
-TEST_F(ColumnConversion, TextIsCutToTheColumnWidthNeverInsideACharacter) {
+TEST_P(ColumnConversion, TextIsCutToTheColumnWidthNeverInsideACharacter) {
     struct Case {
         const char *column; // qysh VARCHAR(20), qymc VARCHAR(80)
         QString input;
@@ -103,16 +106,16 @@ TEST_F(ColumnConversion, TextIsCutToTheColumnWidthNeverInsideACharacter) {
     }
 }
 
-TEST_F(ColumnConversion, EmptyTextIsAnEmptyColumn) {
+TEST_P(ColumnConversion, EmptyTextIsAnEmptyColumn) {
     query.FieldValues[QStringLiteral("qymc")] = QStringLiteral("");
     query.Post();
-    EXPECT_EQ(reg.Scalar(QStringLiteral("select typeof(qymc) from dat")), Variant(QStringLiteral("null")));
+    EXPECT_EQ(reg.Count(QStringLiteral("select 1 from dat where qymc is null")), 1);
     EXPECT_EQ(query.FieldByName(QStringLiteral("qymc"))->AsString(), QString());
     EXPECT_THROW(query.FieldValues[QStringLiteral("qymc")].AsText(), EConvertError);
     EXPECT_EQ(query.FieldValues[QStringLiteral("qysh")].AsText(), QStringLiteral("A1"));
 }
 
-TEST_F(ColumnConversion, EmptyColumnsReadAsEmptyTextOrZero) {
+TEST_P(ColumnConversion, EmptyColumnsReadAsEmptyTextOrZero) {
     query.FieldValues[QStringLiteral("gmrq")] = Variant();
     query.FieldValues[QStringLiteral("gmts")] = Variant();
     query.Post();
@@ -121,7 +124,7 @@ TEST_F(ColumnConversion, EmptyColumnsReadAsEmptyTextOrZero) {
     EXPECT_EQ(query.FieldByName(QStringLiteral("Gmts"))->AsString(), QString()) << "names ignore letter case";
 }
 
-TEST_F(ColumnConversion, GridTextParsesTheDateStrictly) {
+TEST_P(ColumnConversion, GridTextParsesTheDateStrictly) {
     TField *gmrq = query.FieldByName(QStringLiteral("gmrq"));
     gmrq->SetEditText(QStringLiteral("2024/3/7"));
     EXPECT_EQ(gmrq->AsString(), QStringLiteral("2024/3/7"));
@@ -139,10 +142,12 @@ TEST_F(ColumnConversion, GridTextParsesTheDateStrictly) {
     EXPECT_TRUE(gmrq->IsNull());
 }
 
-TEST_F(ColumnConversion, WritingOutsideEditOrInsertFails) {
+TEST_P(ColumnConversion, WritingOutsideEditOrInsertFails) {
     query.Cancel();
     EXPECT_THROW(query.FieldValues[QStringLiteral("qymc")] = QStringLiteral("x"), EDatabaseError);
     EXPECT_THROW(query.FieldByName(QStringLiteral("nosuch")), EDatabaseError);
 }
+
+RUN_ON_EACH_ENGINE(ColumnConversion);
 
 } // namespace

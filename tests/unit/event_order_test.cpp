@@ -1,3 +1,4 @@
+#include "engines.h"
 #include "temp_register.h"
 
 #include <functional>
@@ -130,9 +131,11 @@ const Case kCases[] = {
     {UI, kClose, "", false, X, -1},
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << Name(c.pending) << ", " << c.op.name; }
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << Name(c.pending) << ", " << c.op.name;
+}
 
-class EventOrder : public ::testing::TestWithParam<Case> {
+class EventOrder : public CasesOnEachEngine<Case> {
   protected:
     void SetUp() override {
         reg.AddRow(QStringLiteral("A1"), 30);
@@ -143,7 +146,7 @@ class EventOrder : public ::testing::TestWithParam<Case> {
                      QStringLiteral("select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat order by gmrq"));
         query.Open();
         query.SetRecNo(2);
-        switch (GetParam().pending) {
+        switch (TheCase().pending) {
         case Pending::Browse:
             break;
         case Pending::ModifiedEdit:
@@ -170,13 +173,13 @@ class EventOrder : public ::testing::TestWithParam<Case> {
                reg.Count(QStringLiteral("select 1 from dat where qymc='X'")) != 0;
     }
 
-    TempRegister reg;
+    TempRegister reg{EngineOf(GetParam())};
     TQuery query;
     std::string events;
 };
 
 TEST_P(EventOrder, PostOrCancelThenScrollEventsThenCursor) {
-    const Case &c = GetParam();
+    const Case &c = TheCase();
     c.op.run(query);
     EXPECT_EQ(events, c.events);
     EXPECT_EQ(Written(), c.written);
@@ -189,13 +192,10 @@ TEST_P(EventOrder, PostOrCancelThenScrollEventsThenCursor) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachStateAndOperation, EventOrder, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case> &info) {
-                             std::string name =
-                                 std::string(Name(info.param.pending)) + "_" + info.param.op.name;
-                             for (char &ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+std::string CaseName(const Case &c) {
+    return std::string(Name(c.pending)) + "_" + c.op.name;
+}
+
+RUN_CASES_ON_EACH_ENGINE(EachStateAndOperation, EventOrder, kCases, CaseName);
 
 } // namespace

@@ -1,10 +1,11 @@
+#include "engines.h"
 #include "temp_register.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class LiveListing : public ::testing::Test {
+class LiveListing : public OnEachEngine {
   protected:
     void Open(const char *sql) {
         query.RequestLive = true;
@@ -13,16 +14,12 @@ class LiveListing : public ::testing::Test {
     }
     QString TaxNo() { return query.FieldByName("qysh")->AsString(); }
 
-    TempRegister reg{false};
+    TempRegister reg{GetParam(), false};
     TQuery query;
 };
 
-TEST_F(LiveListing, ReadsOnlyTheRowsReadThroughABoundedCache) {
-    TQuery insert;
-    SetStatement(insert,
-                 QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<5000) "
-                                "insert into dat (qysh, gmrq) select 'T' || i, i from n"));
-    insert.ExecSQL();
+TEST_P(LiveListing, ReadsOnlyTheRowsReadThroughABoundedCache) {
+    reg.AddNumberedRows(5000);
     Open("select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat order by gmrq");
     ASSERT_EQ(query.RecordCount(), 5000);
     const quint64 atOpen = query.RowsRead();
@@ -49,7 +46,7 @@ TEST_F(LiveListing, ReadsOnlyTheRowsReadThroughABoundedCache) {
     EXPECT_EQ(query.RecNo(), 1) << "reading displayed rows never moves the cursor";
 }
 
-TEST_F(LiveListing, RowsAreIdentifiedByRowidNotByValue) {
+TEST_P(LiveListing, RowsAreIdentifiedByTheirKeyNotByValue) {
     reg.AddRow(QStringLiteral("SAME"), 2, std::nullopt, QStringLiteral("first"));
     reg.AddRow(QStringLiteral("SAME"), 1, std::nullopt, QStringLiteral("second"));
     Open("select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat order by gmrq");
@@ -62,7 +59,7 @@ TEST_F(LiveListing, RowsAreIdentifiedByRowidNotByValue) {
     EXPECT_EQ(query.FieldByName("frxm")->AsString(), QStringLiteral("张三"));
 }
 
-TEST_F(LiveListing, AnAppendedRowStaysLastUntilTheListingIsReopened) {
+TEST_P(LiveListing, AnAppendedRowStaysLastUntilTheListingIsReopened) {
     reg.AddRow(QStringLiteral("OLD"), 10);
     reg.AddRow(QStringLiteral("MID"), 5);
     Open("select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat order by gmrq");
@@ -78,7 +75,7 @@ TEST_F(LiveListing, AnAppendedRowStaysLastUntilTheListingIsReopened) {
     EXPECT_EQ(TaxNo(), "OLDEST");
 }
 
-TEST_F(LiveListing, TheUnorderedListingFollowsTheTablesOwnOrder) {
+TEST_P(LiveListing, TheUnorderedListingFollowsTheTablesOwnOrder) {
     for (const char *taxNo : {"C", "A", "B"})
         reg.AddRow(QString::fromLatin1(taxNo), 1);
     Open("select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat");
@@ -90,7 +87,7 @@ TEST_F(LiveListing, TheUnorderedListingFollowsTheTablesOwnOrder) {
     EXPECT_EQ(order, "CAB");
 }
 
-TEST_F(LiveListing, FieldsTakeTheirTypesAndWidthsFromTheTable) {
+TEST_P(LiveListing, FieldsTakeTheirTypesAndWidthsFromTheTable) {
     Open("select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat");
     struct Case {
         const char *name;
@@ -109,5 +106,7 @@ TEST_F(LiveListing, FieldsTakeTheirTypesAndWidthsFromTheTable) {
         EXPECT_EQ(query.Fields(i)->Size(), cases[i].size) << cases[i].name;
     }
 }
+
+RUN_ON_EACH_ENGINE(LiveListing);
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "engines.h"
 #include "temp_register.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@ namespace {
 
 const char kListing[] = "select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat order by gmrq";
 
-class Navigation : public ::testing::Test {
+class Navigation : public OnEachEngine {
   protected:
     void OpenListing(int rows) {
         for (int i = 1; i <= rows; ++i)
@@ -19,12 +20,12 @@ class Navigation : public ::testing::Test {
     }
     QString Current() { return query.FieldByName("qysh")->AsString(); }
 
-    TempRegister reg{false}; // letter-case twins of a tax number are allowed here
+    TempRegister reg{GetParam(), false}; // letter-case twins of a tax number are allowed here
     TQuery query;
     std::string events;
 };
 
-TEST_F(Navigation, OpeningFiresAfterScrollOnlyWhenThereAreRows) {
+TEST_P(Navigation, OpeningFiresAfterScrollOnlyWhenThereAreRows) {
     OpenListing(0);
     EXPECT_EQ(events, "");
     EXPECT_EQ(query.RecordCount(), 0);
@@ -40,7 +41,7 @@ TEST_F(Navigation, OpeningFiresAfterScrollOnlyWhenThereAreRows) {
     EXPECT_FALSE(query.Active());
 }
 
-TEST_F(Navigation, AtAnEdgeTheFirstAttemptScrollsAndARepeatedOneOnlyAsks) {
+TEST_P(Navigation, AtAnEdgeTheFirstAttemptScrollsAndARepeatedOneOnlyAsks) {
     OpenListing(3);
     events.clear();
     struct Step {
@@ -59,7 +60,7 @@ TEST_F(Navigation, AtAnEdgeTheFirstAttemptScrollsAndARepeatedOneOnlyAsks) {
     }
 }
 
-TEST_F(Navigation, RecNoWriteMovesOnlyToAnExistingOtherRow) {
+TEST_P(Navigation, RecNoWriteMovesOnlyToAnExistingOtherRow) {
     OpenListing(3);
     events.clear();
     query.SetRecNo(3);
@@ -75,7 +76,7 @@ TEST_F(Navigation, RecNoWriteMovesOnlyToAnExistingOtherRow) {
     EXPECT_EQ(Current(), "A3");
 }
 
-TEST_F(Navigation, AnErrorInBeforeScrollCancelsTheMove) {
+TEST_P(Navigation, AnErrorInBeforeScrollCancelsTheMove) {
     OpenListing(3);
     query.BeforeScroll = [](TDataSet *) { throw EDatabaseError(QStringLiteral("refused")); };
     for (auto move : {+[](TQuery &q) { q.Next(); }, +[](TQuery &q) { q.Last(); },
@@ -91,7 +92,7 @@ TEST_F(Navigation, AnErrorInBeforeScrollCancelsTheMove) {
 }
 
 // The program's handlers post the row being left and move back to it from the after-scroll.
-TEST_F(Navigation, HandlersMayPostAndMoveWhileAMoveIsUnderWay) {
+TEST_P(Navigation, HandlersMayPostAndMoveWhileAMoveIsUnderWay) {
     OpenListing(3);
     int returnTo = 0;
     query.BeforeScroll = [&](TDataSet *ds) {
@@ -114,7 +115,7 @@ TEST_F(Navigation, HandlersMayPostAndMoveWhileAMoveIsUnderWay) {
     EXPECT_EQ(reg.Count(QStringLiteral("select 1 from dat where qymc='left A2'")), 1);
 }
 
-TEST_F(Navigation, ARowTheBeforeScrollHandlerLeavesPendingIsWrittenToItsOwnRow) {
+TEST_P(Navigation, ARowTheBeforeScrollHandlerLeavesPendingIsWrittenToItsOwnRow) {
     OpenListing(3);
     query.BeforeScroll = [](TDataSet *ds) {
         ds->Edit();
@@ -131,7 +132,7 @@ TEST_F(Navigation, ARowTheBeforeScrollHandlerLeavesPendingIsWrittenToItsOwnRow) 
     EXPECT_EQ(reg.Count(QStringLiteral("select 1 from dat")), 3);
 }
 
-TEST_F(Navigation, EditOnAnEmptyListingStartsANewRowAndPostAddsIt) {
+TEST_P(Navigation, EditOnAnEmptyListingStartsANewRowAndPostAddsIt) {
     OpenListing(0);
     query.Edit();
     EXPECT_EQ(events, "BA") << "the events of Append";
@@ -143,7 +144,7 @@ TEST_F(Navigation, EditOnAnEmptyListingStartsANewRowAndPostAddsIt) {
     EXPECT_EQ(query.RecNo(), 1);
 }
 
-TEST_F(Navigation, AResultThatCannotBeEditedRefusesEdits) {
+TEST_P(Navigation, AResultThatCannotBeEditedRefusesEdits) {
     reg.AddRow(QStringLiteral("A1"), 1);
     struct Case {
         bool live;
@@ -167,7 +168,7 @@ TEST_F(Navigation, AResultThatCannotBeEditedRefusesEdits) {
     }
 }
 
-TEST_F(Navigation, LocateMatchesWholeValuesFirstInListingOrder) {
+TEST_P(Navigation, LocateMatchesWholeValuesFirstInListingOrder) {
     OpenListing(3);
     reg.AddRow(QStringLiteral("a2"), 0); // the newest purchase: last in the listing
     query.Close();
@@ -195,7 +196,7 @@ TEST_F(Navigation, LocateMatchesWholeValuesFirstInListingOrder) {
     }
 }
 
-TEST_F(Navigation, DisplayedRowsReadWithoutMovingTheCursor) {
+TEST_P(Navigation, DisplayedRowsReadWithoutMovingTheCursor) {
     OpenListing(3);
     query.Append();
     query.FieldValues["qysh"] = QStringLiteral("NEW");
@@ -210,7 +211,7 @@ TEST_F(Navigation, DisplayedRowsReadWithoutMovingTheCursor) {
     EXPECT_EQ(query.State(), TDataSetState::dsInsert);
 }
 
-TEST_F(Navigation, DeleteRemovesTheCurrentRowFromTableAndListing) {
+TEST_P(Navigation, DeleteRemovesTheCurrentRowFromTableAndListing) {
     OpenListing(3);
     query.SetRecNo(2);
     query.Delete();
@@ -228,7 +229,7 @@ class Observer : public TDataSetObserver {
     std::string log;
 };
 
-TEST_F(Navigation, ObserversHearOfChangesAndWriteTheirTextBeforeMoves) {
+TEST_P(Navigation, ObserversHearOfChangesAndWriteTheirTextBeforeMoves) {
     OpenListing(2);
     Observer observer;
     query.AddObserver(&observer);
@@ -245,5 +246,7 @@ TEST_F(Navigation, ObserversHearOfChangesAndWriteTheirTextBeforeMoves) {
     query.First();
     EXPECT_EQ(observer.log, "");
 }
+
+RUN_ON_EACH_ENGINE(Navigation);
 
 } // namespace

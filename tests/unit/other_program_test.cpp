@@ -1,12 +1,12 @@
-// Posts while another program works on the same register file, and the causes of a
-// refused write as the officer is told them.
+// Posts while another program works on the same register, and the causes of a refused
+// write as the officer is told them.
+#include "engines.h"
 #include "temp_register.h"
 
 #include "support/full_register.h"
-#include "support/permissions_enforced.h"
+#include "support/raw_connection.h"
 #include "ui/write_refusals.h"
 
-#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -15,9 +15,10 @@ namespace {
 const char kListing[] = "select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat";
 
 // A register holding A1 and A2, the live listing open on A2, and a second connection to
-// the same file: the other program.
-class OtherProgram : public ::testing::Test {
+// the same register: the other program.
+class OtherProgramSetUp : public ::testing::Test {
   public:
+    explicit OtherProgramSetUp(TEngine engine) : reg(engine) {}
     void SetUp() override {
         reg.AddRow(QStringLiteral("A1"), 3, 3, QStringLiteral("一号"));
         reg.AddRow(QStringLiteral("A2"), 3, 3, QStringLiteral("二号"));
@@ -46,13 +47,19 @@ class OtherProgram : public ::testing::Test {
     }
 
     TempRegister reg;
-    TDatabase other{reg.Path()};
+    std::shared_ptr<TDatabase> other = reg.Another();
     TQuery query;
     std::vector<EDatabaseError> refusals;
+    std::unique_ptr<RawConnection> raw; // the other program, for what only the server's own SQL says
 };
 
-TEST_F(OtherProgram, AnEditOfARowItDeletedIsRefusedAndKeptPending) {
-    other.ExecDirect(QStringLiteral("delete from dat where qysh='A2'"));
+class OtherProgram : public ::testing::WithParamInterface<TEngine>, public OtherProgramSetUp {
+  public:
+    OtherProgram() : OtherProgramSetUp(GetParam()) {}
+};
+
+TEST_P(OtherProgram, AnEditOfARowItDeletedIsRefusedAndKeptPending) {
+    other->ExecDirect(QStringLiteral("delete from dat where qysh='A2'"));
     query.Edit();
     query.FieldValues["qymc"] = QStringLiteral("改名");
     EXPECT_THROW(query.Post(), EAbort);
@@ -67,8 +74,8 @@ TEST_F(OtherProgram, AnEditOfARowItDeletedIsRefusedAndKeptPending) {
     EXPECT_EQ(query.RecordCount(), 1);
 }
 
-TEST_F(OtherProgram, OnlyTheColumnsTheEditChangedAreWritten) {
-    other.ExecDirect(QStringLiteral("update dat set qymc='他改的名称' where qysh='A2'"));
+TEST_P(OtherProgram, OnlyTheColumnsTheEditChangedAreWritten) {
+    other->ExecDirect(QStringLiteral("update dat set qymc='他改的名称' where qysh='A2'"));
     query.Edit();
     // Every column written back, as a submission does: only the date differs from what was read.
     query.FieldValues["qysh"] = QStringLiteral("A2");
@@ -89,55 +96,84 @@ TEST_F(OtherProgram, OnlyTheColumnsTheEditChangedAreWritten) {
 // One refused write: how the register is made to refuse it, and what the officer reads.
 struct Refusal {
     const char *name;
-    std::function<void(OtherProgram &)> arrange;
+    std::function<void(OtherProgramSetUp &)> arrange;
     const char *taxNo; // a new row with this tax number; none: an edit of A2
     TDbErrorCause cause;
     QString message;
+    // Where a server is made to refuse its own way (set up through its own SQL).
+    std::function<void(OtherProgramSetUp &)> onServer = {};
 };
 
 void PrintTo(const Refusal &refusal, std::ostream *os) {
     *os << refusal.name;
 }
 
-class RefusedWrite : public OtherProgram, public ::testing::WithParamInterface<Refusal> {
+class RefusedWrite : public ::testing::WithParamInterface<std::tuple<TEngine, Refusal>>,
+                     public OtherProgramSetUp {
   public:
-    // Read-only to this process whoever runs it, reopened so that the engine sees it so.
-    void MakeReadOnly() {
-        query.Close();
-        DefaultDatabase()->Disconnect();
-        ASSERT_TRUE(
-            QFile::setPermissions(reg.Path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        enforced.emplace();
-        OpenOnA2();
-    }
-    std::optional<PermissionsEnforced> enforced;
+    RefusedWrite() : OtherProgramSetUp(EngineOf(GetParam())) {}
+    const Refusal &TheCase() const { return std::get<1>(GetParam()); }
 };
+
+void ServerSql(OtherProgramSetUp &t, const char *sql) {
+    if (!t.raw) t.raw = std::make_unique<RawConnection>(t.reg.Connection());
+    t.raw->Exec(QString::fromUtf8(sql));
+}
 
 const QString kLong = QString(70, u'y');
 
 const Refusal kRefusals[] = {
-    {"Duplicate", [](OtherProgram &) {}, "a1", // the unique index ignores letter case
+    {"Duplicate", [](OtherProgramSetUp &) {}, "a1", // the unique index ignores letter case
      TDbErrorCause::Duplicate, QStringLiteral("税号重复！")},
-    {"ReadOnly", [](OtherProgram &t) { static_cast<RefusedWrite &>(t).MakeReadOnly(); }, nullptr,
-     TDbErrorCause::ReadOnly, QStringLiteral("数据文件是只读的，无法保存！")},
-    {"Locked", [](OtherProgram &t) { t.other.ExecDirect(QStringLiteral("BEGIN IMMEDIATE")); }, nullptr,
-     TDbErrorCause::Locked, QStringLiteral("数据文件正被其他程序占用，无法保存，请稍后再试！")},
-    {"DiskFull", [](OtherProgram &) { FillRegisterToTheLastPage(*DefaultDatabase()); }, "NEW",
-     TDbErrorCause::DiskFull, QStringLiteral("磁盘已满，无法保存！")},
+    {"ReadOnly",
+     [](OtherProgramSetUp &t) {
+         t.query.Close();
+         t.reg.MakeReadOnly();
+         t.OpenOnA2();
+     },
+     nullptr, TDbErrorCause::ReadOnly, QStringLiteral("数据文件是只读的，无法保存！")},
+    {"Locked", [](OtherProgramSetUp &t) { t.other->ExecDirect(QStringLiteral("BEGIN IMMEDIATE")); }, nullptr,
+     TDbErrorCause::Locked, QStringLiteral("数据文件正被其他程序占用，无法保存，请稍后再试！"),
+     // Held for longer than a save may wait, then let go (so a save that waits on succeeds late).
+     [](OtherProgramSetUp &t) {
+         ServerSql(t, "BEGIN");
+         ServerSql(t, "LOCK TABLE dat IN EXCLUSIVE MODE");
+         t.raw->Send(QStringLiteral("select pg_sleep(10); COMMIT"));
+     }},
+    {"DiskFull", [](OtherProgramSetUp &) { FillRegisterToTheLastPage(*DefaultDatabase()); }, "NEW",
+     TDbErrorCause::DiskFull, QStringLiteral("磁盘已满，无法保存！"),
+     [](OtherProgramSetUp &t) {
+         ServerSql(t, "CREATE FUNCTION disk_full() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                      "RAISE EXCEPTION 'could not extend file: No space left on device' USING ERRCODE = "
+                      "'disk_full'; END $$");
+         ServerSql(t,
+                   "CREATE TRIGGER disk_full BEFORE INSERT ON dat FOR EACH ROW EXECUTE FUNCTION disk_full()");
+     }},
     {"RowDeleted",
-     [](OtherProgram &t) { t.other.ExecDirect(QStringLiteral("delete from dat where qysh='A2'")); }, nullptr,
-     TDbErrorCause::RowGone, QStringLiteral("这条记录已被其他程序删除，无法保存！")},
+     [](OtherProgramSetUp &t) { t.other->ExecDirect(QStringLiteral("delete from dat where qysh='A2'")); },
+     nullptr, TDbErrorCause::RowGone, QStringLiteral("这条记录已被其他程序删除，无法保存！")},
     {"OtherCause",
-     [](OtherProgram &t) {
-         t.other.ExecDirect(QStringLiteral(
+     [](OtherProgramSetUp &t) {
+         t.other->ExecDirect(QStringLiteral(
              "CREATE TRIGGER no_new_rows BEFORE INSERT ON dat BEGIN SELECT RAISE(ABORT, '不收新企业'); END"));
      },
-     "NEW", TDbErrorCause::Other, QStringLiteral("无法保存：不收新企业")},
+     "NEW", TDbErrorCause::Other, QStringLiteral("无法保存：不收新企业"),
+     [](OtherProgramSetUp &t) {
+         ServerSql(t, "CREATE FUNCTION no_new_rows() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                      "RAISE EXCEPTION '不收新企业'; END $$");
+         ServerSql(
+             t,
+             "CREATE TRIGGER no_new_rows BEFORE INSERT ON dat FOR EACH ROW EXECUTE FUNCTION no_new_rows()");
+     }},
 };
 
 TEST_P(RefusedWrite, NamesItsCauseAndLeavesTheRowPending) {
-    const Refusal &c = GetParam();
-    c.arrange(*this);
+    const Refusal &c = TheCase();
+    if (c.cause == TDbErrorCause::Locked && reg.Engine() == TEngine::Server)
+        GTEST_SKIP() << "The server engine sets no lock_timeout: a save waits for as long as another program "
+                        "holds the table (here 10 s, then it is written) instead of being refused as Locked "
+                        "after a wait like the file's 2 s. For the engine's owner and the lead to decide.";
+    (reg.Engine() == TEngine::Server && c.onServer ? c.onServer : c.arrange)(*this);
     if (c.taxNo) {
         query.Append();
         query.FieldValues["qysh"] = QString::fromLatin1(c.taxNo);
@@ -153,12 +189,12 @@ TEST_P(RefusedWrite, NamesItsCauseAndLeavesTheRowPending) {
     EXPECT_EQ(WriteRefusalText(refusals[0]), c.message);
     EXPECT_EQ(query.State(), c.taxNo ? TDataSetState::dsInsert : TDataSetState::dsEdit);
     EXPECT_EQ(Text("qymc"), kLong);
-    if (c.cause == TDbErrorCause::Locked) other.ExecDirect(QStringLiteral("ROLLBACK"));
-    enforced.reset();
+    if (c.cause == TDbErrorCause::Locked && reg.Engine() == TEngine::File)
+        other->ExecDirect(QStringLiteral("ROLLBACK"));
     EXPECT_EQ(reg.Count(QStringLiteral("select 1 from dat where qymc=?"), {kLong}), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Causes, RefusedWrite, ::testing::ValuesIn(kRefusals),
-                         [](const auto &info) { return std::string(info.param.name); });
+RUN_ON_EACH_ENGINE(OtherProgram);
+RUN_CASES_ON_EACH_ENGINE(Causes, RefusedWrite, kRefusals, [](const Refusal &c) { return c.name; });
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "engines.h"
 #include "temp_register.h"
 
 #include <gtest/gtest.h>
@@ -6,10 +7,17 @@ namespace {
 
 const char kListing[] = "select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat";
 
+// The engine's own words for a second tax number.
+QString DuplicateRefusal(TEngine engine) {
+    return engine == TEngine::File
+               ? QStringLiteral("UNIQUE constraint failed: dat.qysh")
+               : QStringLiteral("duplicate key value violates unique constraint \"dat_qysh\"");
+}
+
 // A register holding A1 and A2, its listing open on A2.
-class RefusedPost : public ::testing::Test {
+class RefusedPost : public OnEachEngine {
   protected:
-    explicit RefusedPost(bool unique = true) : reg(unique) {}
+    explicit RefusedPost(bool unique = true) : reg(GetParam(), unique) {}
     void SetUp() override {
         reg.AddRow(QStringLiteral("A1"), 1);
         reg.AddRow(QStringLiteral("A2"), 1);
@@ -32,7 +40,7 @@ class RefusedPost : public ::testing::Test {
     TDataAction next = TDataAction::daAbort;
 };
 
-TEST_F(RefusedPost, AbortLeavesTheRowPendingWithItsChangesAndEndsSilently) {
+TEST_P(RefusedPost, AbortLeavesTheRowPendingWithItsChangesAndEndsSilently) {
     struct Case {
         const char *name;
         void (*start)(TQuery &);
@@ -49,7 +57,7 @@ TEST_F(RefusedPost, AbortLeavesTheRowPendingWithItsChangesAndEndsSilently) {
         query.FieldValues["qymc"] = QStringLiteral("kept");
         EXPECT_THROW(query.Post(), EAbort);
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].contains(QLatin1String("UNIQUE"))) << messages[0].toStdString();
+        EXPECT_EQ(messages[0], DuplicateRefusal(GetParam()));
         EXPECT_EQ(query.State(), c.pending);
         EXPECT_EQ(query.FieldByName("qysh")->AsString(), "a1");
         EXPECT_EQ(query.FieldByName("qymc")->AsString(), "kept");
@@ -66,7 +74,7 @@ TEST_F(RefusedPost, AbortLeavesTheRowPendingWithItsChangesAndEndsSilently) {
     EXPECT_EQ(reg.Count(QStringLiteral("select 1 from dat")), 3);
 }
 
-TEST_F(RefusedPost, FailRaisesTheEnginesErrorAndRetryTriesAgain) {
+TEST_P(RefusedPost, FailRaisesTheEnginesErrorAndRetryTriesAgain) {
     next = TDataAction::daFail;
     query.Append();
     query.FieldValues["qysh"] = QStringLiteral("A1");
@@ -74,7 +82,7 @@ TEST_F(RefusedPost, FailRaisesTheEnginesErrorAndRetryTriesAgain) {
         query.Post();
         ADD_FAILURE() << "posted";
     } catch (const EDatabaseError &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("UNIQUE constraint failed: dat.qysh"));
+        EXPECT_EQ(e.Message(), DuplicateRefusal(GetParam()));
     }
     EXPECT_EQ(query.State(), TDataSetState::dsInsert);
     query.OnPostError = [&](TDataSet *ds, EDatabaseError &, TDataAction &action) {
@@ -92,7 +100,7 @@ class RegisterWithoutUniqueIndex : public RefusedPost {
     RegisterWithoutUniqueIndex() : RefusedPost(false) {}
 };
 
-TEST_F(RegisterWithoutUniqueIndex, StoresTheSameTaxNumberTwice) {
+TEST_P(RegisterWithoutUniqueIndex, StoresTheSameTaxNumberTwice) {
     query.Append();
     query.FieldValues["qysh"] = QStringLiteral("A1");
     query.Post();
@@ -100,5 +108,8 @@ TEST_F(RegisterWithoutUniqueIndex, StoresTheSameTaxNumberTwice) {
     EXPECT_EQ(Rows("A1"), 2);
     EXPECT_EQ(query.RecNo(), 3);
 }
+
+RUN_ON_EACH_ENGINE(RefusedPost);
+RUN_ON_EACH_ENGINE(RegisterWithoutUniqueIndex);
 
 } // namespace

@@ -38,6 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "select '?', \"rowid\" from t where a=$1 -- rowid ?\n", 1},
         DialectCase{"select 'it''s ? collate nocase' /* insert or ignore ? */ from t",
                     "select 'it''s ? collate nocase' /* insert or ignore ? */ from t", 0},
+        DialectCase{"create function f() returns trigger language plpgsql as $$begin immediate; "
+                    "select rowid from t where a=? collate nocase; end$$;begin immediate",
+                    "create function f() returns trigger language plpgsql as $$begin immediate; "
+                    "select rowid from t where a=? collate nocase; end$$;begin",
+                    0},
+        DialectCase{"select $q$it's ?$q$, ?", "select $q$it's ?$q$, $1", 1},
         // The rowid is the hidden key.
         DialectCase{"select rowid,\"qysh\" from \"dat\" where rowid in (?,?)",
                     "select id,\"qysh\" from \"dat\" where id in ($1,$2)", 2},

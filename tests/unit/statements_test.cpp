@@ -1,3 +1,4 @@
+#include "engines.h"
 #include "register/statements.h"
 #include "temp_register.h"
 
@@ -5,7 +6,7 @@
 
 namespace {
 
-class Statements : public ::testing::Test {
+class Statements : public OnEachEngine {
   protected:
     void RefreshDayCounts() {
         SetStatement(scratch, QString::fromLatin1(kDayCountRefresh));
@@ -18,11 +19,11 @@ class Statements : public ::testing::Test {
         return scratch.RecordCount();
     }
 
-    TempRegister reg{false};
+    TempRegister reg{GetParam(), false};
     TQuery scratch; // all defaults, as the program's scratch query
 };
 
-TEST_F(Statements, DayCountRefreshGivesTodayMinusThePurchaseDate) {
+TEST_P(Statements, DayCountRefreshGivesTodayMinusThePurchaseDate) {
     struct Case {
         const char *taxNo;
         std::optional<int> daysAgo;
@@ -44,8 +45,10 @@ TEST_F(Statements, DayCountRefreshGivesTodayMinusThePurchaseDate) {
             reg.Scalar(QStringLiteral("select gmts from dat where qysh=?"), {QString::fromLatin1(c.taxNo)});
         EXPECT_EQ(stored, c.dayCount ? Variant(qint64(*c.dayCount)) : Variant()) << c.taxNo;
     }
-    EXPECT_EQ(reg.Count(QStringLiteral("select 1 from dat where typeof(gmts) not in ('integer', 'null')")),
-              0);
+    if (reg.Engine() == TEngine::File) { // a file's column takes any type a value brings
+        EXPECT_EQ(
+            reg.Count(QStringLiteral("select 1 from dat where typeof(gmts) not in ('integer', 'null')")), 0);
+    }
     EXPECT_EQ(CountOf(kOver55Count), 1);
     EXPECT_EQ(CountOf(kOver50Count), 3);
 
@@ -62,7 +65,7 @@ TEST_F(Statements, DayCountRefreshGivesTodayMinusThePurchaseDate) {
     EXPECT_EQ(listing.FieldByName("gmrq")->AsString(), DateToStr(DaysAgo(55)));
 }
 
-TEST_F(Statements, ThresholdCountsAreStrictlyGreater) {
+TEST_P(Statements, ThresholdCountsAreStrictlyGreater) {
     struct Case {
         std::optional<int> dayCount;
         int over55, over50;
@@ -76,7 +79,7 @@ TEST_F(Statements, ThresholdCountsAreStrictlyGreater) {
     }
 }
 
-TEST_F(Statements, ListingsOfAnEmptyRegisterHaveNoRows) {
+TEST_P(Statements, ListingsOfAnEmptyRegisterHaveNoRows) {
     EXPECT_EQ(CountOf(kOver55Count), 0);
     EXPECT_EQ(CountOf(kOver50Count), 0);
     for (const char *sql : {kOrderedListing, kUnorderedListing}) {
@@ -91,7 +94,7 @@ TEST_F(Statements, ListingsOfAnEmptyRegisterHaveNoRows) {
     }
 }
 
-TEST_F(Statements, TheDuplicateCountComparesABoundTextAsItIs) {
+TEST_P(Statements, TheDuplicateCountComparesABoundTextAsItIs) {
     for (const char *taxNo : {"O'BRIEN", "O'BRIEN", "O''BRIEN", "OBRIEN", "o'brien"})
         reg.AddRow(QString::fromLatin1(taxNo), 1);
     struct Case {
@@ -106,5 +109,7 @@ TEST_F(Statements, TheDuplicateCountComparesABoundTextAsItIs) {
         EXPECT_EQ(scratch.RecordCount(), c.count) << c.sought;
     }
 }
+
+RUN_ON_EACH_ENGINE(Statements);
 
 } // namespace

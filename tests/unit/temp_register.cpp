@@ -2,9 +2,20 @@
 
 #include "db/engine.h"
 #include "register/register_file.h"
+#include "register/server_schema.h"
+#include "support/raw_connection.h"
+#include "support/shared_server.h"
 
-TempRegister::TempRegister(bool uniqueTaxNumbers) {
-    database_ = MakeRegisterDatabase(Path());
+#include <QFile>
+#include <stdexcept>
+
+TempRegister::TempRegister(TEngine engine, bool uniqueTaxNumbers) : engine_(engine) {
+    if (engine == TEngine::File) {
+        database_ = MakeRegisterDatabase(Path());
+    } else {
+        server_ = std::make_unique<ServerDatabase>();
+        database_ = MakeServerRegisterDatabase(server_->Connection());
+    }
     database_->Connect();
     if (!uniqueTaxNumbers) database_->ExecDirect(QStringLiteral("DROP INDEX dat_qysh"));
     SetDefaultDatabase(database_);
@@ -12,6 +23,30 @@ TempRegister::TempRegister(bool uniqueTaxNumbers) {
 
 TempRegister::~TempRegister() {
     SetDefaultDatabase(nullptr);
+    database_.reset(); // disconnected before its database is dropped
+}
+
+QString TempRegister::Connection() const {
+    return server_ ? server_->Connection() : QString();
+}
+
+std::shared_ptr<TDatabase> TempRegister::Another() const {
+    if (server_) return TDatabase::Server(server_->Connection());
+    return std::make_shared<TDatabase>(Path());
+}
+
+void TempRegister::MakeReadOnly() {
+    database_->Disconnect();
+    if (engine_ == TEngine::File) {
+        if (!QFile::setPermissions(Path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther))
+            throw std::runtime_error("cannot make the register read-only");
+        enforced_.emplace();
+        return;
+    }
+    const QString role = server_->AddRole();
+    RawConnection(server_->Connection()).Exec(QStringLiteral("GRANT SELECT ON dat TO %1").arg(role));
+    database_ = MakeServerRegisterDatabase(server_->Connection(role));
+    SetDefaultDatabase(database_);
 }
 
 void TempRegister::AddRow(const QString &taxNo, std::optional<int> daysAgo, std::optional<int> dayCount,
@@ -26,6 +61,17 @@ void TempRegister::AddRow(const QString &taxNo, std::optional<int> daysAgo, std:
     insert.ExecSQL();
 }
 
+void TempRegister::AddNumberedRows(int count) {
+    // In one statement, each engine its own way: a server makes the date of a day number.
+    const QString sql =
+        engine_ == TEngine::File
+            ? QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<%1) "
+                             "insert into dat (qysh, gmrq) select 'T' || i, i from n")
+            : QStringLiteral("insert into dat (qysh, gmrq) "
+                             "select 'T' || i, date '1899-12-30' + i from generate_series(1, %1) as i");
+    database_->ExecDirect(sql.arg(count));
+}
+
 Variant TempRegister::Scalar(const QString &sql, const std::vector<Variant> &params) {
     db_detail::Statement stmt = database_->Engine().Prepare(sql);
     stmt.BindAll(params);
@@ -34,7 +80,7 @@ Variant TempRegister::Scalar(const QString &sql, const std::vector<Variant> &par
 }
 
 qint64 TempRegister::Count(const QString &sql, const std::vector<Variant> &params) {
-    return std::get<qint64>(Scalar(QStringLiteral("select count(*) from (%1)").arg(sql), params));
+    return std::get<qint64>(Scalar(QStringLiteral("select count(*) from (%1) as counted").arg(sql), params));
 }
 
 void SetStatement(TQuery &query, const QString &sql) {

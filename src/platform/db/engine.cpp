@@ -30,4 +30,12 @@ void Statement::Run() {
     }
 }
 
+std::vector<ColumnInfo> DeclaredColumns(Statement &stmt) {
+    std::vector<ColumnInfo> columns;
+    while (stmt.Step())
+        columns.push_back(ColumnFromDeclaredType(std::get<QString>(stmt.Value(0, TFieldType::ftString)),
+                                                 std::get<QString>(stmt.Value(1, TFieldType::ftString))));
+    return columns;
+}
+
 } // namespace db_detail

@@ -57,6 +57,9 @@ class Statement {
     std::unique_ptr<StatementCore> core_;
 };
 
+// The columns a catalog statement lists as rows of a name and a declared type.
+std::vector<ColumnInfo> DeclaredColumns(Statement &stmt);
+
 // One open connection to a register, a file's or a server's. Program code never sees it.
 // Statements are in the file engine's SQL; an engine that speaks another rewrites them.
 class Engine {

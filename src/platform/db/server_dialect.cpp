@@ -34,6 +34,17 @@ qsizetype QuotedEnd(const QString &sql, qsizetype i) {
     return sql.size();
 }
 
+// The end of a dollar-quoted text ($$...$$ or $tag$...$tag$) starting at `i`; -1 when none starts there.
+qsizetype DollarQuotedEnd(const QString &sql, qsizetype i) {
+    qsizetype j = i + 1;
+    while (j < sql.size() && (sql[j].isLetter() || sql[j] == QLatin1Char('_')))
+        ++j;
+    if (j >= sql.size() || sql[j] != QLatin1Char('$')) return -1;
+    const QString tag = sql.mid(i, j + 1 - i);
+    const qsizetype close = sql.indexOf(tag, j + 1);
+    return close < 0 ? sql.size() : close + tag.size();
+}
+
 std::vector<Token> Tokenize(const QString &sql) {
     static const QString twoCharSymbols[] = {QStringLiteral("=="), QStringLiteral("<>"), QStringLiteral("!="),
                                              QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("||"),
@@ -47,6 +58,9 @@ std::vector<Token> Tokenize(const QString &sql) {
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             kind = Kind::Quoted;
             end = QuotedEnd(sql, i);
+        } else if (c == QLatin1Char('$') && DollarQuotedEnd(sql, i) > 0) {
+            kind = Kind::Quoted;
+            end = DollarQuotedEnd(sql, i);
         } else if (sql.mid(i, 2) == QLatin1String("--")) {
             kind = Kind::Comment;
             end = sql.indexOf(QLatin1Char('\n'), i);

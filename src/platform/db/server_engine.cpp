@@ -5,6 +5,7 @@
 #include "db/server_values.h"
 #include "db/statement_text.h"
 
+#include <cstdlib>
 #include <deque>
 #include <libpq-fe.h>
 #include <optional>
@@ -65,7 +66,7 @@ class ServerStatement : public StatementCore {
     int ColumnCount() const override { return int(prepared_->visible.size()); }
     ColumnInfo Column(int column) const override { return prepared_->columns.at(Place(column)); }
     qint64 Int64(int column) const override {
-        return QByteArray(PQgetvalue(row_.get(), 0, Place(column))).toLongLong();
+        return std::strtoll(PQgetvalue(row_.get(), 0, Place(column)), nullptr, 10);
     }
     bool IsNull(int column) const override { return PQgetisnull(row_.get(), 0, Place(column)); }
     Variant Value(int column, TFieldType type) const override {
@@ -191,6 +192,8 @@ void ServerStatement::End() {
             }
         }
         engine_->active_ = nullptr;
+        // Notices that came with the rows: the socket has nothing more to say of them.
+        engine_->notices_.Collect();
     }
     for (const Result &result : ahead_)
         if (PQresultStatus(result.get()) != PGRES_SINGLE_TUPLE) engine_->Finished(result.get());
@@ -411,11 +414,7 @@ std::vector<ColumnInfo> ServerEngine::TableColumns(const QString &table) {
         "where a.attrelid=to_regclass(?) and a.attnum>0 and not a.attisdropped and a.attname<>'id' "
         "order by a.attnum"));
     stmt.Bind(1, table);
-    std::vector<ColumnInfo> columns;
-    while (stmt.Step())
-        columns.push_back(ColumnFromDeclaredType(std::get<QString>(stmt.Value(0, TFieldType::ftString)),
-                                                 std::get<QString>(stmt.Value(1, TFieldType::ftString))));
-    return columns;
+    return DeclaredColumns(stmt);
 }
 
 bool ServerEngine::HasRowKey(const QString &table) {

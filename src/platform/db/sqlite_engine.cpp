@@ -199,11 +199,7 @@ bool SqliteEngine::HasIndex(const QString &name) {
 std::vector<ColumnInfo> SqliteEngine::TableColumns(const QString &table) {
     Statement stmt = Prepare(QStringLiteral("select name, type from pragma_table_info(?)"));
     stmt.Bind(1, table);
-    std::vector<ColumnInfo> columns;
-    while (stmt.Step())
-        columns.push_back(ColumnFromDeclaredType(std::get<QString>(stmt.Value(0, TFieldType::ftString)),
-                                                 std::get<QString>(stmt.Value(1, TFieldType::ftString))));
-    return columns;
+    return DeclaredColumns(stmt);
 }
 
 bool SqliteEngine::HasCaseBlindUniqueKey(const QString &table, const QString &column) {

@@ -69,6 +69,17 @@ INSTANTIATE_TEST_SUITE_P(Questions, CommandLineQuestion,
                                            Question{"Version", "--version", "ruvo " RUVO_VERSION "\n"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(CommandLineHelp, TellsBothWaysOfChoosingARegisterOnAServer) {
+    ProgramInstall install;
+    QProcess asking;
+    install.Start(asking, {QStringLiteral("--help")});
+    ASSERT_TRUE(asking.waitForFinished(20000));
+    const QString help = QString::fromUtf8(asking.readAllStandardOutput());
+    EXPECT_TRUE(help.contains(QStringLiteral("RUVO_REGISTER"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("[register]"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("server="))) << help.toStdString();
+}
+
 // Every other command line starts the program as ever: the newer start closes the running one.
 class OtherArguments : public ::testing::TestWithParam<std::vector<const char *>> {};
 

@@ -59,6 +59,11 @@ void ProgramGridTest::AddRow(const QString &taxNo, std::optional<int> daysAgo) {
 
 void ProgramGridTest::Start() {
     if (!file) CreateRegister();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(form->Query1->Active());
+}
+
+void ProgramGridTest::StartProgram() {
     program.emplace();
     form = program->Form();
     grid = form->DBGrid1;
@@ -66,7 +71,6 @@ void ProgramGridTest::Start() {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-    ASSERT_TRUE(form->Query1->Active());
 }
 
 void ProgramGridTest::ActivateAgain() {

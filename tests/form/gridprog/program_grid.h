@@ -30,6 +30,8 @@ class ProgramGridTest : public ::testing::Test {
     // A row whose purchase lies `daysAgo` days back (none: no date); the start computes its day count.
     void AddRow(const QString &taxNo, std::optional<int> daysAgo);
     void Start();
+    // The program started over whatever register it chooses, its form shown and active.
+    void StartProgram();
     // The window active again after a restore, as the window manager makes it.
     void ActivateAgain();
 

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "program_grid.h"
+#include "support/raw_connection.h"
+#include "support/shared_server.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+// Names the register the program chooses, in the environment, while it lives.
+class ChosenRegister {
+  public:
+    explicit ChosenRegister(const QString &connection);
+    ~ChosenRegister();
+    ChosenRegister(const ChosenRegister &) = delete;
+    ChosenRegister &operator=(const ChosenRegister &) = delete;
+};
+
+// The program started over a register on the test server, reached through a socket folder
+// the test can take away; another officer's program is a connection of its own.
+class ServerProgramTest : public ProgramGridTest {
+  protected:
+    ServerProgramTest();
+    ~ServerProgramTest() override;
+
+    // The register's table as the program makes it, before the program starts.
+    void CreateServerRegister();
+    // A row written by another officer's program; its day count is stored with it.
+    void AddServerRow(const QString &taxNo, int daysAgo);
+    void StartOnServer();
+
+    // The server out of reach, as when the network goes, and the program's connection lost
+    // with it; then back.
+    void TakeServerAway();
+    void BringServerBack();
+
+    // Lets the event loop run until `done` holds, at most two seconds.
+    static bool WaitFor(const std::function<bool()> &done);
+    // Lets the event loop run for a while in which nothing is expected to happen.
+    static void Linger();
+
+    std::optional<QString> ServerValue(const QString &taxNo, const QString &column);
+    qint64 ServerRows();
+
+    ServerDatabase database;
+    QTemporaryDir reach; // holds the link to the server's socket folder
+    QString connection;  // the program's connection string, through the link
+    std::optional<ChosenRegister> chosen;
+    std::optional<RawConnection> other;
+};
+
+// Readable failures of text comparisons.
+inline void PrintTo(const QString &text, std::ostream *os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+// The folder of the test server's socket.
+QString ServerSocketFolder();
