@@ -32,20 +32,6 @@ struct Session : RuvoSession {
     std::vector<qint64> rawRowids;
 };
 
-std::unique_ptr<Session> &CurrentSession() {
-    static std::unique_ptr<Session> session;
-    return session;
-}
-
-Session &SessionFor(int rows) {
-    std::unique_ptr<Session> &session = CurrentSession();
-    if (!session || session->rows != rows) {
-        session.reset();
-        session = std::make_unique<Session>(rows);
-    }
-    return *session;
-}
-
 qint64 Today() {
     return qint64(Date().Value);
 }
@@ -198,9 +184,9 @@ const Operation<Session> kOperations[] = {
 void RegisterRegisterBenchmarks(const std::initializer_list<int> &sizes) {
     RegisterOperations(
         "ListingMemory", [](int rows) { return MakeRegisterDatabase(GeneratedRegister(rows)); }, sizes,
-        kOperations, SessionFor);
+        kOperations, SessionFor<Session>);
 }
 
 void ReleaseBenchmarkRegisters() {
-    CurrentSession().reset();
+    CurrentSession<Session>().reset();
 }

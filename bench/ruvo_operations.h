@@ -31,6 +31,21 @@ struct RuvoSession {
     QString lastTaxNo;
 };
 
+// The one session of type `S` a run keeps open: the last size asked for.
+template <class S> std::unique_ptr<S> &CurrentSession() {
+    static std::unique_ptr<S> session;
+    return session;
+}
+
+template <class S> S &SessionFor(int rows) {
+    std::unique_ptr<S> &session = CurrentSession<S>();
+    if (!session || session->rows != rows) {
+        session.reset();
+        session = std::make_unique<S>(rows);
+    }
+    return *session;
+}
+
 void SetStatement(TQuery &query, const char *sql);
 // Where a screenful read in iteration `iteration` starts: somewhere new each time.
 int WindowStart(int iteration, int rows);

@@ -40,20 +40,6 @@ struct ServerSession : RuvoSession {
     std::vector<qint64> rawIds;
 };
 
-std::unique_ptr<ServerSession> &CurrentSession() {
-    static std::unique_ptr<ServerSession> session;
-    return session;
-}
-
-ServerSession &SessionFor(int rows) {
-    std::unique_ptr<ServerSession> &session = CurrentSession();
-    if (!session || session->rows != rows) {
-        session.reset();
-        session = std::make_unique<ServerSession>(rows);
-    }
-    return *session;
-}
-
 QByteArray Today() {
     return Date().ToDate().toString(Qt::ISODate).toLatin1();
 }
@@ -192,18 +178,18 @@ void RegisterServerBenchmarks(const std::initializer_list<int> &sizes) {
     RegisterOperations(
         "pg.ListingMemory",
         [](int rows) { return MakeServerRegisterDatabase(GeneratedServerRegister(rows)); }, sizes,
-        kOperations, SessionFor);
+        kOperations, SessionFor<ServerSession>);
     const int smallest = std::min(sizes);
-    benchmark::RegisterBenchmark(("pg.Notify/ruvo/" + std::to_string(smallest)).c_str(),
-                                 [smallest](benchmark::State &state) { NotifyRuvo(state, smallest); })
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(("pg.Notify/libpq/" + std::to_string(smallest)).c_str(),
-                                 [smallest](benchmark::State &state) { NotifyLibpq(state, smallest); })
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
+    const std::pair<const char *, void (*)(benchmark::State &, int)> notices[] = {{"ruvo", NotifyRuvo},
+                                                                                  {"libpq", NotifyLibpq}};
+    for (const auto &[route, run] : notices)
+        benchmark::RegisterBenchmark(
+            ("pg.Notify/" + std::string(route) + "/" + std::to_string(smallest)).c_str(),
+            [smallest, run = run](benchmark::State &state) { run(state, smallest); })
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
 }
 
 void ReleaseServerBenchmarks() {
-    CurrentSession().reset();
+    CurrentSession<ServerSession>().reset();
 }

@@ -52,7 +52,7 @@ void TForm1::TrayNotify(TMessage &Message) {
     switch (Message.LParam) {
     case WM_LBUTTONDOWN:
         RestoreWindow();
-        FinishStartIfAwaited();
+        RetryAwaitedRegister();
         break;
     case WM_RBUTTONDOWN: {
         const QPoint cursor = QCursor::pos();

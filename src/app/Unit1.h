@@ -108,12 +108,11 @@ class TForm1 : public TForm {
     // Another officer's change to a shared register reaches this one's listing and level.
     void FollowOtherOfficers();
 
-    // Start-up's register steps, and a server register away at start (or when the listing
-    // was to be opened): the program waits, and the officer's next action opens it.
+    // Start-up's register steps, and a server register found away at start or by a refresh:
+    // the program waits, and the officer's next action catches up with it.
     void OpenRegisterAtStart();
     void WaitForRegister(const EDatabaseError &error);
-    void FinishStartIfAwaited();
-    bool RegisterAwaitedAtStart() const { return RegisterAwaited; }
+    void RetryAwaitedRegister();
 
     // A desktop without a notification area: the window keeps a task-bar button instead.
     void FollowTheTrayHost();

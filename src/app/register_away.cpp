@@ -1,5 +1,5 @@
-// A server register away at start, or when the listing was to be opened: the program keeps
-// its place in the tray and opens the listing at the officer's next action, never on a
+// A server register away at start, or when a refresh or the listing needed it: the program
+// keeps its place in the tray and catches up at the officer's next action, never on a
 // register of its own instead.
 #include "app/Unit1.h"
 #include "db/database.h"
@@ -18,11 +18,12 @@ void TForm1::WaitForRegister(const EDatabaseError &error) {
 }
 
 // Runs first in the officer's actions. Still away: said again, and the action goes no further.
-void TForm1::FinishStartIfAwaited() {
+// A listing still open keeps the officer's pending edit: only a closed one is opened.
+void TForm1::RetryAwaitedRegister() {
     if (!RegisterAwaited) return;
     try {
-        RefreshAlertLevel(); // the day counts the start could not refresh come first
-        ReloadListing(BrowseMode == 0 ? TListing::Unordered : TListing::Ordered);
+        RefreshAlertLevel(); // day counts that could not be refreshed come first
+        if (!Query1->Active()) ReloadListing(BrowseMode == 0 ? TListing::Unordered : TListing::Ordered);
     } catch (const EDatabaseError &error) {
         if (!RegisterAway(error)) throw;
         ShowMessage(RegisterAwayText(error, DefaultDatabase()->Describe()));

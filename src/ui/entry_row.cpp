@@ -52,7 +52,7 @@ void TForm1::Edit1Exit(TObject *Sender)
 {
     Q_UNUSED(Sender);
     if (Edit1->Text().isEmpty()) return;
-    FinishStartIfAwaited();
+    RetryAwaitedRegister();
     EntryRowMove move;
     UseCaseInsensitiveLookups();
     if (Query1->Locate(QStringLiteral("qysh"), Edit1->Text(), LocateOpts)) {
@@ -82,7 +82,7 @@ void TForm1::Edit4Exit(TObject *Sender)
 void TForm1::BitBtn1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
-    FinishStartIfAwaited();
+    RetryAwaitedRegister();
     try {
         EntryRowMove move;
         UseCaseInsensitiveLookups();

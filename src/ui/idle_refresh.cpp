@@ -43,7 +43,6 @@ void IdleRefresh::TryNow() {
     running_ = true;
     RunGuarded(refresh_);
     running_ = false;
-    if (pending_) Wait(true); // asked again while it ran, or by the refresh itself to try later
 }
 
 void IdleRefresh::Wait(bool waiting) {

@@ -8,8 +8,7 @@
 // Refreshes what the officer sees at a moment when that disturbs nothing. A request runs the
 // refresh at once when the officer is idle; otherwise it waits, and is tried again after the
 // officer's next key or click has been handled (a save or a view switch ends with one) and
-// once a minute, until the officer is found idle. Requests made while one waits run once; one
-// made while the refresh runs (by the refresh itself, to try again later) waits likewise.
+// once a minute, until the officer is found idle. Requests made while one waits run once.
 class IdleRefresh : public QObject {
   public:
     IdleRefresh(std::function<bool()> officerIdle, std::function<void()> refresh, QObject *parent = nullptr);

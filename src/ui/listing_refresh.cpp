@@ -15,13 +15,14 @@ void TForm1::RefreshWhenIdle() {
 }
 
 // Nobody asked for this refresh, so a server register away is not said (no box over the
-// officer's work, none piling up); the refresh waits for a later chance instead.
+// officer's work, none piling up), nor tried again at each key while a connection attempt may
+// take seconds: the officer's next action catches up with the register.
 void TForm1::RefreshInBackground() {
     try {
         RefreshListingAndLevel();
     } catch (const EDatabaseError &error) {
         if (!RegisterAway(error)) throw;
-        ListingRefresh->Request();
+        RegisterAwaited = true;
     }
 }
 

@@ -16,7 +16,7 @@ void SetEntryRowVisible(const TForm1 &form, bool visible) {
 
 void TForm1::SpeedButton1Click(TObject *Sender) {
     Q_UNUSED(Sender);
-    FinishStartIfAwaited();
+    RetryAwaitedRegister();
     BrowseMode = 0;
     SetEntryRowVisible(*this, true);
     ReloadListing(TListing::Unordered);
@@ -25,7 +25,7 @@ void TForm1::SpeedButton1Click(TObject *Sender) {
 
 void TForm1::SpeedButton3Click(TObject *Sender) {
     Q_UNUSED(Sender);
-    FinishStartIfAwaited();
+    RetryAwaitedRegister();
     LastSavedTaxNo = QStringLiteral("** *");
     BrowseMode = 1;
     SetEntryRowVisible(*this, false);
@@ -35,7 +35,7 @@ void TForm1::SpeedButton3Click(TObject *Sender) {
 void TForm1::SpeedButton2Click(TObject *Sender) {
     Q_UNUSED(Sender);
     NarrowWindow();
-    FinishStartIfAwaited();
+    RetryAwaitedRegister();
     if (BrowseMode != 0) return;
     SetEntryRowVisible(*this, false);
     // Commits the current row, the grid's pending text included.

@@ -15,12 +15,12 @@ const QString kHasTable = QStringLiteral("select 1 from pg_tables where tablenam
 
 class RegisterChoice : public ::testing::Test {
   protected:
-    // A settings file naming `server` as the register.
-    void WriteSettings(const QString &server) {
+    // A settings file naming `server` as the register, after whatever else it holds.
+    void WriteSettings(const QString &server, const QByteArray &before = {}) {
         QDir(config.path()).mkpath(QStringLiteral("ruvo"));
         QFile file(config.filePath(QStringLiteral("ruvo/ruvo.conf")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[register]\nserver=" + server.toUtf8() + "\n");
+        file.write(before + "[register]\nserver=" + server.toUtf8() + "\n");
     }
     void Start() { program.emplace(config.path()); }
 
@@ -38,6 +38,7 @@ TEST_F(RegisterChoice, WithoutASettingTheRegisterIsTheFile) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+// Nor a daily copy: the server's backups are the office's business.
 TEST_F(RegisterChoice, TheSettingsFileNamesAServerAndNoFileIsMade) {
     ServerDatabase database;
     ASSERT_NO_FATAL_FAILURE(WriteSettings(database.Connection()));
@@ -47,7 +48,18 @@ TEST_F(RegisterChoice, TheSettingsFileNamesAServerAndNoFileIsMade) {
     EXPECT_EQ(RawConnection(database.Connection()).Count(kHasTable), 1);
     EXPECT_FALSE(QFile::exists(folder.UserRegisterPath()));
     EXPECT_FALSE(QFile::exists(folder.RegisterPath()));
+    EXPECT_FALSE(QFile::exists(QDir(folder.UserDataPath()).filePath(QStringLiteral("backups"))));
+    EXPECT_FALSE(QFile::exists(folder.FilePath(QStringLiteral("backups"))));
     EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// A settings file that is not ours is ignored whole, its server line too.
+TEST_F(RegisterChoice, ASettingsFileNotOursChoosesNothing) {
+    ServerDatabase database;
+    ASSERT_NO_FATAL_FAILURE(WriteSettings(database.Connection(), "[mail]\nserver=smtp.example\n"));
+    Start();
+    EXPECT_EQ(DefaultDatabase()->Kind(), TDatabase::TKind::File);
+    EXPECT_EQ(RawConnection(database.Connection()).Count(kHasTable), 0);
 }
 
 TEST_F(RegisterChoice, TheEnvironmentComesBeforeTheSettingsFile) {
