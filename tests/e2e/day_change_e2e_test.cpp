@@ -2,7 +2,9 @@
 // is set just before midnight (libfaketime), and the new day's counts, colours and tray
 // icon must come without a restart.
 #include "desktop_test.h"
+#include "grid_ink.h"
 #include "notebook_colour.h"
+#include "window_places.h"
 
 #include <QDate>
 #include <QDir>
@@ -28,24 +30,6 @@ QString FakeTimeLibrary() {
     }
     return {};
 }
-
-// Pixels of the grid drawn in the text colours of overdue rows: pure red and pure blue.
-struct Ink {
-    int red = 0, blue = 0;
-};
-Ink TextInk(const QImage &grid) {
-    Ink ink;
-    for (int y = 0; y < grid.height(); ++y)
-        for (int x = 0; x < grid.width(); ++x) {
-            const QColor c = grid.pixelColor(x, y);
-            if (c.red() >= 0xc0 && c.green() < 0x50 && c.blue() < 0x50) ++ink.red;
-            if (c.blue() >= 0xc0 && c.red() < 0x50 && c.green() < 0x50) ++ink.blue;
-        }
-    return ink;
-}
-
-// Where the grid lies in the window.
-const QRect kGridArea(3, 78, 676, 415);
 
 } // namespace
 

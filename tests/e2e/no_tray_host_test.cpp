@@ -1,6 +1,7 @@
 // A desktop without a notification area: the window must stay reachable through its
 // task-bar button until a tray appears, and then the tray takes over.
 #include "desktop_test.h"
+#include "window_places.h"
 
 namespace {
 
@@ -8,8 +9,6 @@ const QString kSkipTaskbar = QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR");
 const QString kHidden = QStringLiteral("_NET_WM_STATE_HIDDEN"); // minimised
 // A tool window, which task bars leave out.
 const QString kToolWindow = QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY");
-constexpr QPoint kCloseCross{647, 14};
-constexpr QSize kDesignedSize{678, 582};
 
 } // namespace
 

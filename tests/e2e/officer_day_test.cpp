@@ -2,8 +2,10 @@
 // Enter alone, a new enterprise, stray keys in the alert view, an overdue one brought back,
 // a date the register refuses, then "退出" from the tray menu and the register read back.
 #include "desktop_test.h"
+#include "message_boxes.h"
 #include "notebook_colour.h"
 #include "officer_day_row_print.h"
+#include "window_places.h"
 
 #include <QImage>
 #include <algorithm>
@@ -16,11 +18,6 @@ const QString kLate = QStringLiteral("91110000MID");
 const QString kNew = QStringLiteral("91110000NEW");
 const QString kRefused = QStringLiteral("91110000BAD");
 const QString kStray = QStringLiteral("ZZ9");
-
-// Places in the window (its own coordinates).
-constexpr QPoint kDataEntryFace{374, 61};
-constexpr QPoint kAlertViewFace{531, 61};
-constexpr QPoint kSubmitButton{620, 506};
 
 std::vector<RegisterRow> Register() {
     const qint64 today = TodayDayNumber();
@@ -68,7 +65,7 @@ class OfficerDay : public DesktopTest {
     }
 
     void Shot(const QString &step) const {
-        session->Screenshot(ArtifactName(step), QRect(origin, QSize(678, 582)));
+        session->Screenshot(ArtifactName(step), QRect(origin, kDesignedSize));
     }
 
     // The colour the tray shows once it is `expected`, else the last one seen.
@@ -87,17 +84,8 @@ class OfficerDay : public DesktopTest {
         return rows;
     }
 
-    // A viewable window of the program titled `title`, other than the form.
     std::optional<XWindow> WaitForBox(const QString &title) const {
-        std::optional<XWindow> box;
-        WaitUntil([&] {
-            for (XWindow w : session->FindWindows(title, ruvo->Pid())) {
-                const auto info = session->Info(w);
-                if (w != form && info && info->viewable) box = w;
-            }
-            return box.has_value();
-        });
-        return box;
+        return ::WaitForBox(*session, ruvo->Pid(), form, title);
     }
 
     void QuitFromTheTrayMenu() {
@@ -184,25 +172,9 @@ TEST_F(OfficerDay, LookupsSavesARefusedDateAndTheTrayIcon) {
     ASSERT_TRUE(box) << "no error box";
     const auto boxGeometry = session->Info(*box)->geometry;
     session->Screenshot(ArtifactName(QStringLiteral("4_error_box")), boxGeometry);
-    // The message is selectable: three clicks select its line into the primary selection.
-    const QPoint message = boxGeometry.topLeft() + QPoint(boxGeometry.width() / 2, 18);
-    session->Tool(QStringLiteral("xdotool"),
-                  {QStringLiteral("mousemove"), QString::number(message.x()), QString::number(message.y()),
-                   QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
-                   QStringLiteral("1")});
-    QString selected;
-    WaitUntil(
-        [&] {
-            selected =
-                session->Tool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                        QStringLiteral("primary")});
-            return !selected.isEmpty();
-        },
-        3000);
-    EXPECT_EQ(selected.trimmed(), QStringLiteral("Invalid value for field 'gmrq'"));
-    session->Key(QStringLiteral("Return"));
-    EXPECT_TRUE(WaitUntil([&] { return !session->Info(*box) || !session->Info(*box)->viewable; }))
-        << "the box did not close";
+    // The message is selectable: an officer can copy it.
+    EXPECT_EQ(BoxMessage(*session, *box), QStringLiteral("Invalid value for field 'gmrq'"));
+    EXPECT_TRUE(CloseBox(*session, *box)) << "the box did not close";
     Shot(QStringLiteral("5_after_the_box"));
 
     QuitFromTheTrayMenu();

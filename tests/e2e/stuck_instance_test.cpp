@@ -1,18 +1,12 @@
 // Older instances that cannot answer as usual: one held in its start-up error box, one that
 // is stopped; and what the officer typed when an end is asked for.
 #include "desktop_test.h"
+#include "message_boxes.h"
+#include "window_places.h"
 
 #include <QFile>
 
 #include <csignal>
-
-namespace {
-
-// Places in the window (its own coordinates).
-constexpr QPoint kDataEntryFace{374, 61};
-constexpr QPoint kFirstTaxNoCell{60, 108};
-
-} // namespace
 
 class StuckInstance : public DesktopTest {
   protected:
@@ -24,15 +18,7 @@ class StuckInstance : public DesktopTest {
 
     // A viewable window of the instance titled `title`.
     std::optional<XWindow> WaitForViewable(const RuvoInstance &instance, const QString &title) const {
-        std::optional<XWindow> found;
-        WaitUntil([&] {
-            for (XWindow w : session->FindWindows(title, instance.Pid())) {
-                const auto info = session->Info(w);
-                if (info && info->viewable) found = w;
-            }
-            return found.has_value();
-        });
-        return found;
+        return WaitForBox(*session, instance.Pid(), 0, title);
     }
 
     // Exactly one of `instances` runs, the last one.
@@ -109,7 +95,7 @@ TEST_P(EndWithATypedName, StoresItAndEndsWithCodeZero) {
     session->Key(QStringLiteral("Right"));  // the name column
     session->Key(QStringLiteral("Return")); // its editor, the text selected
     session->Type(QStringLiteral("NEWNAME"));
-    session->Screenshot(ArtifactName(QStringLiteral("typed_name")), QRect(origin, QSize(678, 582)));
+    session->Screenshot(ArtifactName(QStringLiteral("typed_name")), QRect(origin, kDesignedSize));
 
     std::unique_ptr<RuvoInstance> newer;
     if (GetParam() == EndAskedBy::Signal)

@@ -1,10 +1,10 @@
 #include "desktop_test.h"
+#include "window_places.h"
 
 #include <QImage>
 
 namespace {
 
-constexpr QSize designedSize{678, 582};
 constexpr int restoredWidth = 680;
 const QString skipTaskbar = QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR");
 const QString skipPager = QStringLiteral("_NET_WM_STATE_SKIP_PAGER");
@@ -70,11 +70,11 @@ TEST_F(WindowAndTray, WindowIsMappedCentredWithTheBackgroundAtItsOwnSize) {
     ASSERT_TRUE(started.window);
     const auto geometry = WaitForMapped(started.window);
     ASSERT_TRUE(geometry);
-    EXPECT_EQ(geometry->topLeft(), CentredOnScreen(designedSize));
-    EXPECT_EQ(geometry->size(), designedSize);
+    EXPECT_EQ(geometry->topLeft(), CentredOnScreen(kDesignedSize));
+    EXPECT_EQ(geometry->size(), kDesignedSize);
 
     const QImage shot(session->Screenshot(ArtifactName(QStringLiteral("window")), *geometry));
-    ASSERT_EQ(shot.size(), designedSize);
+    ASSERT_EQ(shot.size(), kDesignedSize);
     const QImage background(QStringLiteral(RUVO_SOURCE_DIR "/resources/background.jpg"));
     ASSERT_FALSE(background.isNull());
     // Parts no control covers: the title band above the mode buttons and the
@@ -107,7 +107,7 @@ TEST_F(WindowAndTray, StartedWithOneTheWindowComesBackOnALeftPressOnTheIcon) {
     ASSERT_TRUE(geometry) << "a left press on the tray icon did not bring the window back";
     EXPECT_EQ(geometry->width(), restoredWidth);
     EXPECT_EQ(geometry->x(), (session->Screen().width() - restoredWidth) / 2);
-    EXPECT_EQ(geometry->y(), CentredOnScreen(designedSize).y());
+    EXPECT_EQ(geometry->y(), CentredOnScreen(kDesignedSize).y());
     session->Screenshot(ArtifactName(QStringLiteral("restored")));
 }
 
