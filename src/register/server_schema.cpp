@@ -10,8 +10,7 @@ CREATE TABLE dat (
   qysh varchar(20), qymc varchar(80), frxm varchar(20), lxdh varchar(30),
   gmrq date, gmts integer, glry varchar(20));
 CREATE UNIQUE INDEX dat_qysh ON dat (lower(qysh));
--- in the ordered listing's order: empty dates first, as a file sorts them, ties by key
-CREATE INDEX dat_gmrq ON dat (gmrq NULLS FIRST, id);
+CREATE INDEX dat_gmrq ON dat (gmrq);
 CREATE INDEX dat_gmts ON dat (gmts);
 CREATE INDEX dat_qysh_text ON dat (qysh);
 CREATE FUNCTION ruvo_dat_changed() RETURNS trigger LANGUAGE plpgsql AS $$

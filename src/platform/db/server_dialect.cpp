@@ -1,6 +1,5 @@
 #include "db/server_dialect.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace db_detail {
@@ -112,7 +111,6 @@ class Rewriter {
                 Marker(t);
             } else if (t.Is("rowid")) {
                 t.text = QStringLiteral("id");
-                keys_.push_back(k);
             } else if (t.IsSymbol("==")) {
                 t.text = QStringLiteral("=");
             }
@@ -255,8 +253,7 @@ class Rewriter {
                 last += 2;
             } else if (!EndsTerm(last + 1)) {
                 return; // an expression, left as written
-            } else if (std::find(keys_.begin(), keys_.end(), k) == keys_.end()) {
-                // The key is never empty, and left bare its own index gives the order.
+            } else {
                 Tok(last).text += descending ? QStringLiteral(" nulls last") : QStringLiteral(" nulls first");
             }
             if (last + 1 >= at_.size() || !Tok(last + 1).IsSymbol(",")) return;
@@ -266,7 +263,6 @@ class Rewriter {
 
     std::vector<Token> tokens_;
     std::vector<size_t> at_; // places of the significant tokens
-    std::vector<size_t> keys_; // places of the key, written rowid
     int highest_ = 0;
     bool selectsAll_ = false;
 };
