@@ -28,6 +28,7 @@ class StatementCore {
     virtual void Bind(int index, const Variant &value) = 0; // 1-based
     virtual bool Step() = 0;
     virtual void Reset() = 0;
+    virtual void ExpectFewRows() {}
     virtual int ColumnCount() const = 0;
     virtual ColumnInfo Column(int column) const = 0;
     virtual qint64 Int64(int column) const = 0;
@@ -47,6 +48,9 @@ class Statement {
     void Run();                           // steps to the end
     // Ready to run again; the bound values stay. A result left half-read is ended.
     void Reset() { core_->Reset(); }
+    // The result is a few rows (a chunk, a count, a written row): an engine may read it at
+    // once rather than a row at a time.
+    void ExpectFewRows() { core_->ExpectFewRows(); }
     int ColumnCount() const { return core_->ColumnCount(); }
     ColumnInfo Column(int column) const { return core_->Column(column); }
     qint64 Int64(int column) const { return core_->Int64(column); }

@@ -78,6 +78,7 @@ void LiveListing::ReadChunk(int start) {
     const int count = std::min(ChunkCache::kChunkRows, RowCount() - start);
     const auto first = rowids_.begin() + start;
     Statement stmt = engine_->Prepare(chunkSql_);
+    stmt.ExpectFewRows();
     for (int i = 0; i < ChunkCache::kChunkRows; ++i)
         stmt.Bind(i + 1, i < count ? Variant(first[i]) : Variant());
     // A row gone from the table meanwhile stays all empty.
@@ -116,6 +117,7 @@ void LiveListing::Update(int position, const Row &values, const std::vector<bool
     // other programs' values in the columns not written included.
     Statement stmt = engine_->Prepare(QStringLiteral("update %1 set %2 where rowid=? returning %3")
                                           .arg(table_, assignments.join(QLatin1Char(',')), columnList_));
+    stmt.ExpectFewRows();
     stmt.BindAll(bound);
     // No row written means the row is gone: reporting success would lose the edit.
     if (!stmt.Step())
@@ -131,6 +133,7 @@ void LiveListing::Update(int position, const Row &values, const std::vector<bool
 int LiveListing::Insert(const Row &values) {
     Statement stmt = engine_->Prepare(QStringLiteral("insert into %1 (%2) values (%3) returning rowid")
                                           .arg(table_, columnList_, Placeholders(int(columns_.size()))));
+    stmt.ExpectFewRows();
     stmt.BindAll(values);
     stmt.Step();
     rowids_.push_back(stmt.Int64(0));

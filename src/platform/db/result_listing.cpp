@@ -17,6 +17,7 @@ ResultListing::ResultListing(std::shared_ptr<Engine> engine, QString engineSql, 
             columns_.push_back(shape.Column(c));
     }
     Statement count = engine_->Prepare(QStringLiteral("select count(*) from (%1) as s").arg(sql_));
+    count.ExpectFewRows();
     count.BindAll(params_);
     count.Step();
     count_ = int(count.Int64(0));
@@ -26,6 +27,7 @@ const Row &ResultListing::ReadRow(int position) {
     if (const Row *row = cache_.Find(position)) return *row;
     const int count = std::min(ChunkCache::kChunkRows, count_ - position);
     Statement stmt = engine_->Prepare(QStringLiteral("select * from (%1) as s limit ? offset ?").arg(sql_));
+    stmt.ExpectFewRows();
     stmt.BindAll(params_);
     stmt.Bind(int(params_.size()) + 1, qint64(count));
     stmt.Bind(int(params_.size()) + 2, qint64(position));

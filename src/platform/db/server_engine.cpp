@@ -63,16 +63,17 @@ class ServerStatement : public StatementCore {
     }
     bool Step() override;
     void Reset() override { End(); }
+    void ExpectFewRows() override { fewRows_ = true; }
     int ColumnCount() const override { return int(prepared_->visible.size()); }
     ColumnInfo Column(int column) const override { return prepared_->columns.at(Place(column)); }
     qint64 Int64(int column) const override {
-        return std::strtoll(PQgetvalue(row_.get(), 0, Place(column)), nullptr, 10);
+        return std::strtoll(PQgetvalue(current_, currentRow_, Place(column)), nullptr, 10);
     }
-    bool IsNull(int column) const override { return PQgetisnull(row_.get(), 0, Place(column)); }
+    bool IsNull(int column) const override { return PQgetisnull(current_, currentRow_, Place(column)); }
     Variant Value(int column, TFieldType type) const override {
         const int place = Place(column);
-        if (PQgetisnull(row_.get(), 0, place)) return {};
-        return ServerValue(PQgetvalue(row_.get(), 0, place), PQgetlength(row_.get(), 0, place),
+        if (PQgetisnull(current_, currentRow_, place)) return {};
+        return ServerValue(PQgetvalue(current_, currentRow_, place), PQgetlength(current_, currentRow_, place),
                            prepared_->types.at(size_t(place)), type);
     }
 
@@ -88,19 +89,24 @@ class ServerStatement : public StatementCore {
     }
 
   private:
-    enum class State { Idle, Reading, Lost };
+    enum class State { Idle, Reading, Whole, Lost };
 
     int Place(int column) const { return prepared_->visible.at(size_t(column)); }
     void Start();
     Result NextResult();
     void End();
+    bool StepWhole();
 
     ServerEngine *engine_;
     QByteArray key_;
     std::shared_ptr<const ServerPrepared> prepared_;
     std::vector<std::optional<QByteArray>> values_;
     State state_ = State::Idle;
+    bool fewRows_ = false;
     Result row_;
+    Result whole_; // a result read at once
+    const PGresult *current_ = nullptr;
+    int currentRow_ = 0;
     std::deque<Result> ahead_; // read off the connection before the statement asked for them
 };
 
@@ -112,11 +118,16 @@ void ServerStatement::Start() {
         for (const auto &value : values_)
             values.push_back(value ? value->constData() : nullptr);
         PGconn *conn = engine_->conn_;
-        if (prepared_->columns.empty()) {
-            const Result result(PQexecPrepared(conn, prepared_->name.constData(), int(values.size()),
-                                               values.data(), nullptr, nullptr, 0));
+        if (prepared_->columns.empty() || fewRows_) {
+            Result result(PQexecPrepared(conn, prepared_->name.constData(), int(values.size()),
+                                         values.data(), nullptr, nullptr, 0));
             engine_->Check(result.get());
             engine_->Finished(result.get());
+            if (PQresultStatus(result.get()) == PGRES_TUPLES_OK) {
+                whole_ = std::move(result);
+                currentRow_ = -1;
+                state_ = State::Whole;
+            }
             return;
         }
         if (!PQsendQueryPrepared(conn, prepared_->name.constData(), int(values.size()), values.data(),
@@ -147,8 +158,17 @@ Result ServerStatement::NextResult() {
     return Result(PQgetResult(engine_->conn_));
 }
 
+bool ServerStatement::StepWhole() {
+    current_ = whole_.get();
+    if (++currentRow_ < PQntuples(current_)) return true;
+    End();
+    return false;
+}
+
 bool ServerStatement::Step() {
     row_.reset();
+    current_ = nullptr;
+    if (state_ == State::Whole) return StepWhole();
     if (state_ == State::Lost) {
         state_ = State::Idle;
         throw EDatabaseError(LostMessage(QString::fromUtf8(PQerrorMessage(engine_->conn_))),
@@ -157,10 +177,13 @@ bool ServerStatement::Step() {
     if (state_ == State::Idle) {
         Start();
         if (state_ == State::Idle) return false; // a statement that gives no rows has run
+        if (state_ == State::Whole) return StepWhole();
     }
     Result result = NextResult();
     if (result && PQresultStatus(result.get()) == PGRES_SINGLE_TUPLE) {
         row_ = std::move(result);
+        current_ = row_.get();
+        currentRow_ = 0;
         return true;
     }
     End();
@@ -177,6 +200,9 @@ bool ServerStatement::Step() {
 
 void ServerStatement::End() {
     row_.reset();
+    whole_.reset();
+    current_ = nullptr;
+    if (state_ == State::Whole) state_ = State::Idle;
     if (state_ == State::Reading && engine_->active_ == this) {
         PGconn *conn = engine_->conn_;
         int rows = 0;
