@@ -52,6 +52,9 @@ TEST_F(DayChangeOnTheDesktop, PastMidnightTheRowTurnsRedAndSoDoesTheTrayWithoutA
     clock.insert(QStringLiteral("LD_PRELOAD"), library);
     clock.insert(QStringLiteral("FAKETIME"), QStringLiteral("@%1 23:59:30").arg(kEve.toString(Qt::ISODate)));
     clock.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    // Files' times stay real: faked, they made the font caches look stale, and the shared
+    // caches rewritten with them slowed the next program's start (as root, system-wide).
+    clock.insert(QStringLiteral("NO_FAKE_STAT"), QStringLiteral("1"));
     const auto ruvo = Start({}, clock);
     const auto window = ruvo->WaitForWindow();
     ASSERT_TRUE(window) << ruvo->Output().toStdString();
