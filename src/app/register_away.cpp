@@ -6,8 +6,14 @@
 #include "forms/dialogs.h"
 #include "ui/write_refusals.h"
 
-void TForm1::WaitForRegister(const EDatabaseError &error) {
+namespace {
+void SayRegisterAway(const EDatabaseError &error) {
     ShowMessage(RegisterAwayText(error, DefaultDatabase()->Describe()));
+}
+} // namespace
+
+void TForm1::WaitForRegister(const EDatabaseError &error) {
+    SayRegisterAway(error);
     RegisterAwaited = true;
     if (AlertLevel != 0) return; // the level was found, and its icon added, before the register went
     // The way back to the window, with the picture of a register with nothing due: the level
@@ -26,7 +32,7 @@ void TForm1::RetryAwaitedRegister() {
         if (!Query1->Active()) ReloadListing(BrowseMode == 0 ? TListing::Unordered : TListing::Ordered);
     } catch (const EDatabaseError &error) {
         if (!RegisterAway(error)) throw;
-        ShowMessage(RegisterAwayText(error, DefaultDatabase()->Describe()));
+        SayRegisterAway(error);
         throw EAbort();
     }
     RegisterAwaited = false;

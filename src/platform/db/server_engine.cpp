@@ -415,7 +415,7 @@ bool ServerEngine::TryExec(const QString &sql) {
     }
 }
 
-bool ServerEngine::Scalar(const char *sql, const std::vector<Variant> &params) {
+bool ServerEngine::GivesARow(const char *sql, const std::vector<Variant> &params) {
     Statement stmt = Prepare(QString::fromLatin1(sql));
     stmt.BindAll(params);
     const bool found = stmt.Step();
@@ -424,15 +424,15 @@ bool ServerEngine::Scalar(const char *sql, const std::vector<Variant> &params) {
 }
 
 bool ServerEngine::ReadOnly() {
-    return Scalar("select 1 where current_setting('transaction_read_only')='on'", {});
+    return GivesARow("select 1 where current_setting('transaction_read_only')='on'", {});
 }
 
 bool ServerEngine::HasTable(const QString &name) {
-    return Scalar("select 1 from pg_class where oid=to_regclass(?) and relkind in ('r','p')", {name});
+    return GivesARow("select 1 from pg_class where oid=to_regclass(?) and relkind in ('r','p')", {name});
 }
 
 bool ServerEngine::HasIndex(const QString &name) {
-    return Scalar("select 1 from pg_class where oid=to_regclass(?) and relkind='i'", {name});
+    return GivesARow("select 1 from pg_class where oid=to_regclass(?) and relkind='i'", {name});
 }
 
 std::vector<ColumnInfo> ServerEngine::TableColumns(const QString &table) {
@@ -445,14 +445,14 @@ std::vector<ColumnInfo> ServerEngine::TableColumns(const QString &table) {
 }
 
 bool ServerEngine::HasRowKey(const QString &table) {
-    return Scalar("select 1 from pg_attribute where attrelid=to_regclass(?) and attname='id' and attnum>0 "
+    return GivesARow("select 1 from pg_attribute where attrelid=to_regclass(?) and attname='id' and attnum>0 "
                   "and not attisdropped",
                   {table});
 }
 
 bool ServerEngine::HasCaseBlindUniqueKey(const QString &table, const QString &column) {
     // The index's one key, written without parentheses, quotes, blanks or casts: lowercolumn.
-    return Scalar("select 1 from pg_index i where i.indrelid=to_regclass(?1) and i.indisunique "
+    return GivesARow("select 1 from pg_index i where i.indrelid=to_regclass(?1) and i.indisunique "
                   "and i.indpred is null and i.indnkeyatts=1 and i.indkey[0]=0 "
                   "and regexp_replace(pg_get_indexdef(i.indexrelid,1,true),'[()\" ]|::[a-z ]+','','g')"
                   "='lower'||lower(?2)",

@@ -64,8 +64,8 @@ class ServerEngine : public Engine {
     // rows written from a finished one.
     void Check(pg_result *result);
     void Finished(pg_result *result);
-    [[noreturn]] void ThrowLost(const QString &message);
-    bool Scalar(const char *sql, const std::vector<Variant> &params);
+    // Whether the statement gives a row.
+    bool GivesARow(const char *sql, const std::vector<Variant> &params);
     void AfterConnect();
 
     std::vector<const char *> keywords_, values_;
