@@ -10,22 +10,60 @@
 #include <QFileDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
+// The dialogs the tray's import and export open, as an officer sees them; the filters in
+// the order offered, separated as Qt's own filter strings are.
+struct FileDialogSeen {
+    QString title;
+    QString filters;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+};
+const FileDialogSeen kImportDialog{QStringLiteral("导入登记簿"),
+                                   QStringLiteral("CSV 文件 (*.csv *.txt);;所有文件 (*)"),
+                                   QFileDialog::AcceptOpen};
+const FileDialogSeen kExportDialog{QStringLiteral("导出登记簿"),
+                                   QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"),
+                                   QFileDialog::AcceptSave};
+
 // Answers the next file dialog as an officer would: types the file's name and accepts, or
-// cancels when there is no name.
-void AnswerFileDialog(const QString &path) {
-    QTimer::singleShot(0, [path] {
+// cancels when there is no name; and keeps what the dialog showed. The answer runs in the
+// dialog's own modal loop, so a menu item that opens no dialog leaves `seen` empty.
+class FileDialogAnswer {
+  public:
+    explicit FileDialogAnswer(const QString &path) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this, path] { Answer(path); });
+        timer_.start(0);
+    }
+    std::optional<FileDialogSeen> seen;
+
+  private:
+    void Answer(const QString &path) {
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible()) {
+                seen = FileDialogSeen{dialog->windowTitle(), dialog->nameFilters().join(QStringLiteral(";;")),
+                                      dialog->acceptMode()};
                 if (path.isEmpty()) return dialog->reject();
                 dialog->selectFile(path);
                 QMetaObject::invokeMethod(dialog, "accept");
                 return;
             }
-        ADD_FAILURE() << "no file dialog open";
-    });
+    }
+
+    QTimer timer_; // stopped with the answer, so that it never answers a later dialog
+};
+
+// Triggers `item`, answering its dialog with `path`, and checks that the dialog was `expected`.
+void ChooseThrough(TMenuItem *item, const FileDialogSeen &expected, const QString &path) {
+    FileDialogAnswer answer(path);
+    item->Action()->trigger();
+    ASSERT_TRUE(answer.seen) << item->Caption().toStdString() << " opened no file dialog";
+    EXPECT_EQ(answer.seen->title.toStdString(), expected.title.toStdString());
+    EXPECT_EQ(answer.seen->filters.toStdString(), expected.filters.toStdString());
+    EXPECT_EQ(answer.seen->mode, expected.mode);
 }
 
 class TrayTransfer : public ::testing::Test {
@@ -36,8 +74,6 @@ class TrayTransfer : public ::testing::Test {
         register_.AddRow(QStringLiteral("91B"), 5);
         register_.AddRow(QStringLiteral("91C"), 1);
     }
-    void Trigger(TMenuItem *item) { item->Action()->trigger(); }
-
     TempProgramFolder folder;
     ShellRecorder shell;
     MessageBoxRecorder boxes;
@@ -64,8 +100,8 @@ TEST_F(TrayTransfer, ImportReopensTheSameViewOnTheSameRowAndReevaluatesTheLevel)
     folder.WriteFile(QStringLiteral("in.csv"),
                      QStringLiteral("企业税号,企业名称,购买日期\n91OLD,老字号,2000/1/1\n,无,\n").toUtf8());
     shell.Clear();
-    AnswerFileDialog(folder.FilePath(QStringLiteral("in.csv")));
-    Trigger(form->ImportItem);
+    ASSERT_NO_FATAL_FAILURE(
+        ChooseThrough(form->ImportItem, kImportDialog, folder.FilePath(QStringLiteral("in.csv"))));
 
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("新增 1 户，更新 0 户，拒绝 1 行")))
@@ -83,8 +119,8 @@ TEST_F(TrayTransfer, AFileThatCannotBeImportedIsReportedAndTheListingLeftAlone) 
     StartedProgram program;
     TForm1 *form = program.Form();
     folder.WriteFile(QStringLiteral("in.csv"), QByteArray());
-    AnswerFileDialog(folder.FilePath(QStringLiteral("in.csv")));
-    Trigger(form->ImportItem);
+    ASSERT_NO_FATAL_FAILURE(
+        ChooseThrough(form->ImportItem, kImportDialog, folder.FilePath(QStringLiteral("in.csv"))));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("是空的")));
     EXPECT_EQ(boxes.boxes[0].Icon, QMessageBox::Warning);
@@ -94,8 +130,7 @@ TEST_F(TrayTransfer, AFileThatCannotBeImportedIsReportedAndTheListingLeftAlone) 
 TEST_F(TrayTransfer, ExportWritesTheWorkbookAndSaysSo) {
     StartedProgram program;
     const QString path = folder.FilePath(QStringLiteral("out.xlsx"));
-    AnswerFileDialog(path);
-    Trigger(program.Form()->ExportItem);
+    ASSERT_NO_FATAL_FAILURE(ChooseThrough(program.Form()->ExportItem, kExportDialog, path));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("已导出 3 户")))
         << boxes.boxes[0].Text.toStdString();
@@ -106,10 +141,8 @@ TEST_F(TrayTransfer, ExportWritesTheWorkbookAndSaysSo) {
 
 TEST_F(TrayTransfer, ACancelledFileDialogDoesNothing) {
     StartedProgram program;
-    AnswerFileDialog(QString());
-    Trigger(program.Form()->ImportItem);
-    AnswerFileDialog(QString());
-    Trigger(program.Form()->ExportItem);
+    ASSERT_NO_FATAL_FAILURE(ChooseThrough(program.Form()->ImportItem, kImportDialog, QString()));
+    ASSERT_NO_FATAL_FAILURE(ChooseThrough(program.Form()->ExportItem, kExportDialog, QString()));
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(program.Form()->Query1->RecordCount(), 3);
 }
