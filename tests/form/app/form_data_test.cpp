@@ -82,25 +82,25 @@ TEST(FormData, TheFormAndGridCarryTheirDesignedFontsColoursAndColumns) {
     EXPECT_FALSE(grid->TabStop());
     EXPECT_EQ(grid->DataSource(), form->DataSource1);
 
+    // No column sets a width: each is as wide as its field's display width in digits or its
+    // title, plus 4. Worked out by hand: in 宋体 (WenQuanYi Micro Hei) at 12 pixels a digit
+    // is 7 pixels and a Chinese character 12, so a title is 4 * 12 + 4 = 52; a text column
+    // of n characters n * 7 + 4, a date 10 * 7 + 4, the day count 11 * 7 + 4.
     struct Column {
         const char *fieldName, *title;
         bool readOnly;
+        int width;
     };
-    const Column designed[] = {{"Qysh", "企业税号", false}, {"Qymc", "企业名称", false},
-                               {"Frxm", "法人姓名", false}, {"Gmrq", "购买日期", false},
-                               {"Gmts", "购买天数", true},  {"Glry", "管理人员", false}};
+    const Column designed[] = {{"Qysh", "企业税号", false, 144}, {"Qymc", "企业名称", false, 564},
+                               {"Frxm", "法人姓名", false, 144}, {"Gmrq", "购买日期", false, 74},
+                               {"Gmts", "购买天数", true, 81},   {"Glry", "管理人员", false, 144}};
     ASSERT_EQ(grid->Columns->Count(), 6);
-    const QFontMetrics data(grid->Font->ToQFont());
-    const QFontMetrics title(grid->TitleFont->ToQFont());
     for (int i = 0; i < 6; ++i) {
         TColumn *column = grid->Columns->Items(i);
         EXPECT_EQ(column->FieldName, QLatin1String(designed[i].fieldName)) << i;
         EXPECT_EQ(column->Title->Caption, QString::fromUtf8(designed[i].title)) << i;
         EXPECT_EQ(column->ReadOnly, designed[i].readOnly) << i;
-        // No column sets a width: each is as wide as its field's display width or its title.
-        const int fieldWidth = column->Field()->DisplayWidth() * data.horizontalAdvance(QLatin1Char('0')) + 4;
-        EXPECT_EQ(column->Width(), std::max(fieldWidth, title.horizontalAdvance(column->Title->Caption) + 4))
-            << i;
+        EXPECT_EQ(column->Width(), designed[i].width) << i;
     }
 
     ASSERT_EQ(form->PopupMenu1->Items().size(), 3u);

@@ -89,10 +89,11 @@ TEST_F(FormTest, RunShowsTheMainFormOnceThenPlacesItCentredOnTheDesktop) {
     form->move(295, 109);
     RunThenClose(form);
 
-    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
     EXPECT_EQ(form->shows, 1);
     EXPECT_EQ(form->positionAtShow, QPoint(295, 109)); // OnShow comes before the placement
-    EXPECT_EQ(form->pos(), TForm::DesktopCenterPlacement(desktop, QSize(678, 582)));
+    // The offscreen desktop is 800 by 800; the 678 by 582 form goes to (122 / 2, 218 / 2).
+    ASSERT_EQ(QGuiApplication::primaryScreen()->virtualSize(), QSize(800, 800));
+    EXPECT_EQ(form->pos(), QPoint(61, 109));
 
     // Shown again, the form neither fires OnShow nor moves back to the centre.
     form->hide();
