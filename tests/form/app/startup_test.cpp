@@ -80,10 +80,14 @@ TEST(Startup, ARegisterBesideTheProgramIsTheOneUsedWhateverTheStartingDirectory)
     EXPECT_FALSE(QFile::exists(QDir(elsewhere.path()).filePath(QStringLiteral("dat.sqlite"))));
 }
 
-// A register that cannot be used at start.
+// A register that cannot be used at start, and what the officer is told.
 struct BrokenRegister {
     const char *name;
+    // Another program may hold the file for as long as the program runs.
     void (*make)(const TempProgramFolder &folder, std::unique_ptr<RegisterFixture> &holder);
+    QMessageBox::Icon icon;
+    const char *words;  // null: the engine's own text
+    bool beforeTheIcon; // the start stops before it makes the tray's icon
 };
 
 const BrokenRegister brokenRegisters[] = {
@@ -91,13 +95,23 @@ const BrokenRegister brokenRegisters[] = {
      [](const TempProgramFolder &folder, std::unique_ptr<RegisterFixture> &) {
          folder.WriteFile(QStringLiteral("dat.sqlite"),
                           QByteArray("qysh,qymc\n110101,某公司\n").repeated(50));
-     }},
+     },
+     QMessageBox::Critical, nullptr, true},
     {"NoTableDat",
      [](const TempProgramFolder &folder, std::unique_ptr<RegisterFixture> &) {
          // A SQLite database of another program: valid, but without our table.
          TDatabase(folder.RegisterPath())
              .ExecDirect(QStringLiteral("create table other (x); insert into other values (1);"));
-     }},
+     },
+     QMessageBox::Critical, nullptr, true},
+    // Held so that not even reading gets through.
+    {"HeldByAnotherProgram",
+     [](const TempProgramFolder &folder, std::unique_ptr<RegisterFixture> &holder) {
+         holder = std::make_unique<RegisterFixture>(folder.RegisterPath());
+         holder->AddRow(QStringLiteral("A"), 60);
+         holder->Lock();
+     },
+     QMessageBox::NoIcon, "数据文件正被其他程序占用：购买天数未能更新，修改暂时无法保存。", false},
 };
 
 class FailedStartup : public ::testing::TestWithParam<BrokenRegister> {};
@@ -114,11 +128,14 @@ TEST_P(FailedStartup, ErrorShownOnceWindowStillOpensNoTrayIconFileUntouched) {
         StartedProgram program;
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].Caption, QStringLiteral("ruvo"));
-        EXPECT_EQ(boxes.boxes[0].Icon, QMessageBox::Critical);
-        EXPECT_FALSE(boxes.boxes[0].Text.isEmpty());
+        EXPECT_EQ(boxes.boxes[0].Icon, GetParam().icon);
+        if (GetParam().words)
+            EXPECT_EQ(boxes.boxes[0].Text, QString::fromUtf8(GetParam().words));
+        else
+            EXPECT_FALSE(boxes.boxes[0].Text.isEmpty());
         EXPECT_EQ(shell.Count(Kind::AddIcon), 0);
         EXPECT_EQ(AlertLevel, 0);
-        EXPECT_EQ(program.Form()->TrayIconObject(), nullptr);
+        if (GetParam().beforeTheIcon) EXPECT_EQ(program.Form()->TrayIconObject(), nullptr);
         EXPECT_FALSE(program.Form()->Query1->Active());
 
         bool shownInLoop = false;
@@ -192,22 +209,6 @@ TEST_P(UnwritableStartup, IsSaidOnceAndTheRegisterCanBeRead) {
 
 INSTANTIATE_TEST_SUITE_P(Registers, UnwritableStartup, ::testing::ValuesIn(unwritableRegisters),
                          [](const auto &info) { return std::string(info.param.name); });
-
-TEST(Startup, ARegisterHeldSoThatNotEvenReadingGetsThroughIsSaidOnce) {
-    ProgramOverRegister program;
-    program.register_.AddRow(QStringLiteral("A"), 60);
-    program.register_.Lock();
-    MessageBoxRecorder boxes;
-
-    TForm1 *form = program.Start();
-
-    EXPECT_EQ(boxes.Texts(),
-              QStringList{QStringLiteral("数据文件正被其他程序占用：购买天数未能更新，修改暂时无法保存。")});
-    EXPECT_EQ(program.shell.Count(Kind::AddIcon), 0);
-    EXPECT_FALSE(form->Query1->Active());
-    program.End();
-    program.register_.Unlock();
-}
 
 // A start over a locked register: it fails at the day-count refresh and adds no icon, and
 // later evaluations find the register free or not.
