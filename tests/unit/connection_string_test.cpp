@@ -83,6 +83,7 @@ TEST(ConnectionString, RefusesAPasswordWithoutRepeatingIt) {
     }
     try {
         ConnectionString connection{QStringLiteral("host=db password=s3cretWord")};
+        ADD_FAILURE() << "a password in the connection string was taken";
     } catch (const EDatabaseError &error) {
         EXPECT_TRUE(error.Message().contains(QLatin1String(".pgpass"))) << error.Message().toStdString();
     }

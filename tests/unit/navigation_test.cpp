@@ -239,8 +239,12 @@ TEST_P(Navigation, ObserversHearOfChangesAndWriteTheirTextBeforeMoves) {
     query.Edit();
     query.FieldValues["qymc"] = QStringLiteral("x");
     query.Post();
-    EXPECT_NE(observer.log.find('R'), std::string::npos);
-    EXPECT_EQ(observer.log.find('U') < observer.log.rfind('C'), true) << observer.log;
+    EXPECT_NE(observer.log.find('R'), std::string::npos) << observer.log;
+    // The edit's text is written before the listing says it changed.
+    const size_t written = observer.log.find('U'), changed = observer.log.rfind('C');
+    ASSERT_NE(written, std::string::npos) << observer.log;
+    ASSERT_NE(changed, std::string::npos) << observer.log;
+    EXPECT_LT(written, changed) << observer.log;
     query.RemoveObserver(&observer);
     observer.log.clear();
     query.First();
