@@ -3,10 +3,12 @@
 
 #include "db/bulk_statement.h"
 #include "register/register_file.h"
+#include "sysutils/exceptions.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -53,9 +55,41 @@ TEST_F(DailyBackup, KeepsTheNewestThirtyAndLeavesOtherFilesAlone) {
 }
 
 TEST_F(DailyBackup, AFailureLeavesNoCopyAndIsReported) {
-    // The backups folder cannot be made: a file stands in its place.
-    QFile(folder.FilePath(QStringLiteral("backups"))).open(QIODevice::WriteOnly);
-    EXPECT_ANY_THROW(BackUpRegisterDaily(RegisterPath(), QDate(2026, 12, 15)));
+    struct Case {
+        const char *name;
+        void (*arrange)(const QString &backups, const TransferFolder &folder);
+        QString source;
+    };
+    const Case cases[] = {
+        {"the backups folder cannot be made: a file stands in its place",
+         [](const QString &backups, const TransferFolder &) { QFile(backups).open(QIODevice::WriteOnly); },
+         RegisterPath()},
+        // The copy is begun, its file made, and the source turns out to be no database.
+        {"the copy fails part way",
+         [](const QString &backups, const TransferFolder &folder) {
+             ASSERT_TRUE(QDir().mkpath(backups));
+             folder.WriteFile(QStringLiteral("broken.sqlite"), QByteArray(8192, 'x'));
+         },
+         folder.FilePath(QStringLiteral("broken.sqlite"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Backups().path());
+        Backups().removeRecursively();
+        ASSERT_NO_FATAL_FAILURE(c.arrange(Backups().path(), folder));
+        QString reason;
+        try {
+            BackUpRegisterDaily(c.source, QDate(2026, 12, 15));
+            ADD_FAILURE() << "no failure";
+        } catch (const Exception &error) {
+            reason = error.Message();
+        } catch (const std::exception &error) {
+            reason = QString::fromLocal8Bit(error.what());
+        }
+        EXPECT_FALSE(reason.isEmpty()) << "the failure gives no reason";
+        // Nothing that could pass for today's copy, whole or cut short.
+        EXPECT_EQ(Backups().entryList(QDir::Files | QDir::Hidden), QStringList()) << reason.toStdString();
+    }
 }
 
 TEST_F(DailyBackup, AtStartAFileThatIsNotARegisterIsNeitherCopiedNorAStopper) {
