@@ -74,8 +74,10 @@ TEST_P(OtherOfficersWait, TheChangeWaitsUntilTheOfficerHasFinished) {
         ASSERT_EQ(form->Query1->State(), TDataSetState::dsEdit);
     }
 
+    ASSERT_FALSE(RefreshPending());
     OtherOfficerSaves();
-    Linger();
+    ASSERT_TRUE(WaitForRefreshHeldBack())
+        << "the other officer's save never reached the program, or did not wait";
 
     EXPECT_FALSE(Arrived()) << "the listing was reopened under the officer's work";
     EXPECT_EQ(AlertLevel, 1);

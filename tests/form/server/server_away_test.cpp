@@ -128,7 +128,7 @@ TEST_F(AwayDuringWork, ABackgroundRefreshSaysNothingAndComesOnceTheServerIsBack)
     other->Exec(QStringLiteral("update dat set gmrq = gmrq - 1")); // what midnight does
     form->DayChanged();
     form->DayChanged();
-    Linger();
+    ASSERT_TRUE(WaitForRefreshDone()) << "the refresh was left waiting rather than tried";
     EXPECT_TRUE(boxes.Texts().empty());
 
     BringServerBack();

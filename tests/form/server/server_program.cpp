@@ -1,7 +1,9 @@
 #include "server_program.h"
 
 #include "register/server_schema.h"
+#include "ui/idle_refresh.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -59,11 +61,29 @@ void ServerProgramTest::BringServerBack() {
 }
 
 bool ServerProgramTest::WaitFor(const std::function<bool()> &done) {
-    return QTest::qWaitFor(done, 2000);
+    return QTest::qWaitFor(done, 10000);
 }
 
-void ServerProgramTest::Linger() {
-    QTest::qWait(300);
+IdleRefresh *ServerProgramTest::ListingRefresh() const {
+    // Made on the first request, and owned by the form.
+    for (QObject *child : form->children())
+        if (auto *refresh = dynamic_cast<IdleRefresh *>(child)) return refresh;
+    return nullptr;
+}
+
+bool ServerProgramTest::RefreshPending() const {
+    return ListingRefresh() && ListingRefresh()->Pending();
+}
+
+bool ServerProgramTest::WaitForRefreshHeldBack() {
+    return WaitFor([&] { return RefreshPending(); });
+}
+
+bool ServerProgramTest::WaitForRefreshDone() {
+    if (!WaitFor([&] { return ListingRefresh() && !ListingRefresh()->Pending(); })) return false;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return true;
 }
 
 std::optional<QString> ServerProgramTest::ServerValue(const QString &taxNo, const QString &column) {

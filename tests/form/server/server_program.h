@@ -5,6 +5,8 @@
 #include "support/shared_server.h"
 
 #include <QTemporaryDir>
+
+class IdleRefresh;
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -36,10 +38,18 @@ class ServerProgramTest : public ProgramGridTest {
     void TakeServerAway();
     void BringServerBack();
 
-    // Lets the event loop run until `done` holds, at most two seconds.
+    // Lets the event loop run until `done` holds, at most ten seconds.
     static bool WaitFor(const std::function<bool()> &done);
-    // Lets the event loop run for a while in which nothing is expected to happen.
-    static void Linger();
+    // Lets the event loop run until the program has heard of a change and held its refresh
+    // back for the officer's work: only then does "nothing happened yet" test anything.
+    bool WaitForRefreshHeldBack();
+    // Lets the event loop run until the refresh the program was asked for has run to its end,
+    // and then whatever that refresh left queued.
+    bool WaitForRefreshDone();
+
+    // The form's refresh that waits for the officer, once anything has asked for it.
+    IdleRefresh *ListingRefresh() const;
+    bool RefreshPending() const;
 
     std::optional<QString> ServerValue(const QString &taxNo, const QString &column);
     qint64 ServerRows();

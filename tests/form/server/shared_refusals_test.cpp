@@ -16,8 +16,10 @@ TEST_F(SharedRefusals, ATaxNumberAnotherOfficerSavedMeanwhileIsTheDuplicateWarni
     ASSERT_NO_FATAL_FAILURE(StartOnServer());
     Click(form->SpeedButton1);
     Type(QStringLiteral("91110000ab"));
+    ASSERT_FALSE(RefreshPending());
     AddServerRow(QStringLiteral("91110000AB"), 2);
-    Linger();
+    ASSERT_TRUE(WaitForRefreshHeldBack())
+        << "the other officer's save never reached the program, or did not wait";
     Key(Qt::Key_Return); // the lookup finds nothing in the listing as it stands
     Type(QStringLiteral("新企业"));
 
@@ -37,8 +39,10 @@ TEST_F(SharedRefusals, ARowAnotherOfficerDeletedIsTheRowGoneRefusalWithTheEditKe
     Click(form->SpeedButton1);
     ClickCell(Position(QStringLiteral("qymc")), DisplayRowOf(QStringLiteral("B")));
     Type(QStringLiteral("改名"));
+    ASSERT_FALSE(RefreshPending());
     other->Exec(QStringLiteral("delete from dat where qysh = 'B'"));
-    Linger();
+    ASSERT_TRUE(WaitForRefreshHeldBack())
+        << "the other officer's delete never reached the program, or did not wait";
     ASSERT_EQ(form->Query1->State(), TDataSetState::dsEdit) << "the refresh waits for the pending edit";
 
     Key(Qt::Key_Up); // leaving the row posts it
