@@ -33,7 +33,8 @@ class RecordingForm : public TForm {
 class DesktopLayerOnX : public testing::Test {
   protected:
     void SetUp() override {
-        if (!desktop) GTEST_SKIP() << "Xvfb is not installed: these tests need a real X server";
+        RUVO_NEED_X_SERVER();
+        ASSERT_TRUE(desktop) << "no desktop came up";
     }
 
     XWindow Window(QWidget &widget) const { return XWindow(widget.winId()); }
@@ -138,7 +139,7 @@ int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
     const bool listing = testing::GTEST_FLAG(list_tests);
     std::unique_ptr<XSession> session;
-    if (!listing && XSession::Available()) {
+    if (!listing && !EndToEndSkippedOnRequest() && XSession::Available()) {
         session = std::make_unique<XSession>();
         if (!session->StartWindowManager() || !session->StartTray()) {
             std::fprintf(stderr, "desktop did not come up: %s\n", qPrintable(session->Error()));

@@ -12,8 +12,7 @@
 class DesktopTest : public testing::Test {
   protected:
     void SetUp() override {
-        if (!XSession::Available())
-            GTEST_SKIP() << "Xvfb is not installed: end-to-end tests need a real X server";
+        RUVO_NEED_X_SERVER();
         session = std::make_unique<XSession>();
         ASSERT_TRUE(session->StartWindowManager()) << session->Error().toStdString();
         ASSERT_TRUE(folder.Valid()) << "cannot copy " RUVO_EXE " into a program folder";

@@ -31,8 +31,7 @@ RegisterRow Known() {
 class ServerAway : public testing::Test {
   protected:
     void SetUp() override {
-        if (!XSession::Available())
-            GTEST_SKIP() << "Xvfb is not installed: end-to-end tests need a real X server";
+        RUVO_NEED_X_SERVER();
         server.Start();
         RawConnection(server.Connection(QStringLiteral("postgres")))
             .Exec(QStringLiteral("CREATE DATABASE office"));

@@ -59,6 +59,10 @@ bool XSession::Available() {
     return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
 }
 
+bool EndToEndSkippedOnRequest() {
+    return qgetenv("RUVO_SKIP_E2E") == "1";
+}
+
 XSession::XSession(QSize screen) : screen_(screen) {
     const QString home = home_.path();
     environment_ = QProcessEnvironment::systemEnvironment();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -41,7 +42,7 @@ struct DockedIcon {
 // import) run with it too.
 class XSession {
   public:
-    // Xvfb is the one part whose absence skips a test.
+    // Whether Xvfb is installed. Its absence fails a test, as that of any other part does.
     static bool Available();
 
     explicit XSession(QSize screen = {1024, 768});
@@ -117,3 +118,17 @@ QString ArtifactsFolder();
 
 // A file name for an artefact of the running test: Suite_Test_label.png.
 QString ArtifactName(const QString &label);
+
+// A run may leave the end-to-end tests out on purpose, with RUVO_SKIP_E2E=1: they then skip
+// and say why, and ctest counts them as skipped. Nothing else skips them: without Xvfb they fail.
+bool EndToEndSkippedOnRequest();
+inline constexpr char kEndToEndSkipped[] = "RUVO_SKIP_E2E=1: end-to-end tests left out on request";
+inline constexpr char kNoXvfb[] = "Xvfb is not installed: end-to-end tests need a real X server "
+                                  "(scripts/setup installs it; RUVO_SKIP_E2E=1 leaves them out)";
+
+// The first step of an end-to-end test's set-up.
+#define RUVO_NEED_X_SERVER()                                                                                 \
+    do {                                                                                                     \
+        if (EndToEndSkippedOnRequest()) GTEST_SKIP() << kEndToEndSkipped;                                    \
+        ASSERT_TRUE(XSession::Available()) << kNoXvfb;                                                       \
+    } while (false)
