@@ -1,6 +1,6 @@
 // A program left running over midnight follows the calendar: the clock of the program alone
-// is set just before midnight (libfaketime), and the new day's counts, colours and tray
-// icon must come without a restart.
+// is set to the eve (libfaketime), moved to just before midnight once the program shows the
+// eve, and the new day's counts, colours and tray icon must come without a restart.
 #include "desktop_test.h"
 #include "grid_ink.h"
 #include "notebook_colour.h"
@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QDir>
 #include <QImage>
+#include <QSaveFile>
+#include <QTime>
 
 namespace {
 
@@ -31,6 +33,20 @@ QString FakeTimeLibrary() {
     return {};
 }
 
+// Sets the program's clock, through libfaketime's timestamp file, to `at` from now on and
+// running. An offset from the real clock, so that it holds from whenever it is read; the file
+// is replaced whole, so that it is never read half written.
+bool SetClock(const QString &file, const QDateTime &at) {
+    const qint64 offset = QDateTime::currentDateTime().secsTo(at);
+    QSaveFile clock(file);
+    if (!clock.open(QIODevice::WriteOnly)) return false;
+    clock.write(QStringLiteral("%1%2\n")
+                    .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                    .arg(qAbs(offset))
+                    .toLatin1());
+    return clock.commit();
+}
+
 } // namespace
 
 class DayChangeOnTheDesktop : public DesktopTest {};
@@ -46,11 +62,14 @@ TEST_F(DayChangeOnTheDesktop, PastMidnightTheRowTurnsRedAndSoDoesTheTrayWithoutA
     });
     StartTray();
 
-    // The program's clock starts half a minute before midnight and runs on from there; its
-    // timers keep the real monotonic clock.
+    // The program's clock: noon on the eve while it starts, however long that takes; half a
+    // minute before midnight once it has shown the eve. Its timers keep the real monotonic clock.
+    const QString clockFile = QDir(session->Home()).filePath(QStringLiteral("faketime"));
+    ASSERT_TRUE(SetClock(clockFile, QDateTime(kEve, QTime(12, 0))));
     QProcessEnvironment clock;
     clock.insert(QStringLiteral("LD_PRELOAD"), library);
-    clock.insert(QStringLiteral("FAKETIME"), QStringLiteral("@%1 23:59:30").arg(kEve.toString(Qt::ISODate)));
+    clock.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), clockFile);
+    clock.insert(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1")); // read again each second
     clock.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
     // Files' times stay real: faked, they made the font caches look stale, and the shared
     // caches rewritten with them slowed the next program's start (as root, system-wide).
@@ -68,16 +87,21 @@ TEST_F(DayChangeOnTheDesktop, PastMidnightTheRowTurnsRedAndSoDoesTheTrayWithoutA
                  "blue");
     const auto eve = ReadRegister(folder.Register());
     ASSERT_TRUE(eve && eve->size() == 2u);
-    ASSERT_EQ((*eve)[0].gmts, 55) << "started after midnight already: the machine was too slow";
+    ASSERT_EQ((*eve)[0].gmts, 55);
     const Ink eveInk = TextInk(QImage(session->Screenshot(ArtifactName(QStringLiteral("eve_grid")), grid)));
     EXPECT_GT(eveInk.blue, 0);
     EXPECT_EQ(eveInk.red, 0);
 
-    // Past midnight: 56 days in the register, red text, the red notebook.
-    EXPECT_TRUE(WaitUntil([&] {
-        const auto rows = ReadRegister(folder.Register());
-        return rows && rows->size() == 2u && (*rows)[0].gmts == 56;
-    })) << "the day counts did not follow the new day";
+    // Past midnight: 56 days in the register, red text, the red notebook. The program looks at
+    // the date at least once a minute, and at midnight.
+    ASSERT_TRUE(SetClock(clockFile, QDateTime(kEve, QTime(23, 59, 30))));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto rows = ReadRegister(folder.Register());
+            return rows && rows->size() == 2u && (*rows)[0].gmts == 56;
+        },
+        3 * waitMs))
+        << "the day counts did not follow the new day";
     const auto after = ReadRegister(folder.Register());
     ASSERT_TRUE(after && after->size() == 2u);
     EXPECT_EQ((*after)[1].gmts, 4);
