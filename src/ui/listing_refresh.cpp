@@ -1,6 +1,7 @@
 // Refreshing the listing and the alert level behind the officer's back: only while the
 // officer is idle, and without moving the grid.
 #include "app/Unit1.h"
+#include "sysutils/moments.h"
 #include "ui/idle_refresh.h"
 #include "ui/scroll_return.h"
 #include "ui/write_refusals.h"
@@ -20,6 +21,7 @@ void TForm1::RefreshWhenIdle() {
 void TForm1::RefreshInBackground() {
     try {
         RefreshListingAndLevel();
+        LogMoment("refreshed");
     } catch (const EDatabaseError &error) {
         if (!RegisterAway(error)) throw;
         RegisterAwaited = true;

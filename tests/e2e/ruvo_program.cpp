@@ -151,6 +151,9 @@ void RuvoInstance::KillHard() {
 }
 
 QString RuvoInstance::Output() {
+    // The test runs no event loop: what the program wrote so far is taken from the pipe here.
+    while (process_->waitForReadyRead(0)) {
+    }
     output_ += process_->readAll();
     return QString::fromLocal8Bit(output_);
 }

@@ -1,4 +1,5 @@
 #include "db/dataset_impl.h"
+#include "sysutils/moments.h"
 
 #include <algorithm>
 
@@ -211,6 +212,7 @@ void TDataSet::Post() {
             if (!d->Editing()) return; // the handler settled the row itself
         }
     }
+    LogMoment("posted");
     d->state = State::dsBrowse;
     d->buffer.clear();
     d->changed.clear();
