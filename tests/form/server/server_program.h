@@ -5,11 +5,11 @@
 #include "support/shared_server.h"
 
 #include <QTemporaryDir>
-
-class IdleRefresh;
 #include <functional>
 #include <optional>
 #include <ostream>
+
+class IdleRefresh;
 
 // Names the register the program chooses, in the environment, while it lives.
 class ChosenRegister {
