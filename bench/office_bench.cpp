@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <map>
 #include <memory>
 #include <sys/resource.h>
@@ -103,10 +104,15 @@ void OfficeDay(benchmark::State &state, int rows) {
         QObject::connect(&saves, &QTimer::timeout, [&] {
             const qint64 key = 1 + QRandomGenerator::global()->bounded(rows);
             savedAt[key] = clock.elapsed();
-            const int days = QRandomGenerator::global()->bounded(70);
-            LibpqBaseline::Clear(colleagues[size_t(next++ % kColleagues)]->Run(
-                "update dat set gmrq = current_date - $1::int, gmts = $1::int where id = $2",
-                {QByteArray::number(days), QByteArray::number(key)}));
+            const QByteArray days = QByteArray::number(QRandomGenerator::global()->bounded(70));
+            const QByteArray id = QByteArray::number(key);
+            // Sent without waiting: a colleague saves on a machine of their own.
+            PGconn *conn = colleagues[size_t(next++ % kColleagues)]->Connection();
+            while (PGresult *earlier = PQgetResult(conn))
+                PQclear(earlier);
+            const char *values[] = {days.constData(), id.constData()};
+            PQsendQueryParams(conn, "update dat set gmrq = current_date - $1::int, gmts = $1::int where id = $2", 2,
+                              nullptr, values, nullptr, nullptr, 0);
         });
         for (auto &officer : officers)
             officer->database->Listen(QString::fromLatin1(kRegisterChannel),
