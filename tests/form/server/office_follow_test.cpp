@@ -107,9 +107,11 @@ TEST_F(OfficeFollow, AColleaguesSaveReachesAnIdleListingWithoutReadingItWhole) {
     EXPECT_EQ(AlertLevel, 3);
     EXPECT_EQ(shell.Count(ShellCall::Kind::AddIcon), 1);
     EXPECT_EQ(CurrentTaxNo(), current);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownDayCount(QStringLiteral("R010")) == 49; }, kEventMs));
-    // R010 now stands among the rows bought 49 days ago, first of them as the oldest row.
-    EXPECT_EQ(DisplayRowOf(QStringLiteral("R010")), 1);
+    // R010 now stands among the rows bought 49 days ago, first of them as the oldest row. (Its
+    // new values may show before its own notice has come: another row's brought them in.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DisplayRowOf(QStringLiteral("R010")) == 1; }, kEventMs))
+        << "the moved row stayed at " << DisplayRowOf(QStringLiteral("R010"));
+    EXPECT_EQ(ShownDayCount(QStringLiteral("R010")), 49);
     EXPECT_EQ(DisplayRowOf(QStringLiteral("R049")), 2);
     EXPECT_TRUE(boxes.Texts().empty());
 }
