@@ -53,7 +53,10 @@ void RatioReporter::Finalize() {
             auto it = routes.find(route);
             return it == routes.end() ? Timing{} : it->second;
         };
-        const Timing ours = find("ruvo"), base = routes.count("libpq") ? find("libpq") : find("sqlite3"),
+        const Timing ours = find("ruvo"),
+                     base = routes.count("libpq")     ? find("libpq")
+                            : routes.count("sqlite3") ? find("sqlite3")
+                                                      : find("reopen"),
                      qt = find("qtsql");
         std::snprintf(line, sizeof line, "%-16s %8ld %10s %10s %10s %7s %7s %7s\n", key.first.c_str(),
                       key.second, Cell(ours.seconds * 1e3).c_str(), Cell(base.seconds * 1e3).c_str(),

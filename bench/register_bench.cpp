@@ -50,6 +50,28 @@ void RefreshSqlite(benchmark::State &state, Session &s) {
     }
 }
 
+// The refresh as it was before it wrote only the rows whose count differs: every row, each
+// start, the day's first or not.
+void WholeRefreshSqlite(Session &s) {
+    sqlite3_stmt *refresh = s.raw.Statement("update dat set gmts=(gmrq-?)*-1");
+    sqlite3_bind_int64(refresh, 1, Today());
+    s.raw.Run(refresh);
+}
+
+void FirstRefreshOfTheDaySqlite(benchmark::State &state, Session &s) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        MakeCountsYesterdays(s);
+        state.ResumeTiming();
+        WholeRefreshSqlite(s);
+    }
+}
+
+void SecondRefreshOfTheDaySqlite(benchmark::State &state, Session &s) {
+    for (auto _ : state)
+        WholeRefreshSqlite(s);
+}
+
 // --- opening a listing
 
 void OpenSqlite(benchmark::State &state, Session &s, const char *rowidStatement) {
@@ -106,9 +128,9 @@ void EditPostSqlite(benchmark::State &state, Session &s) {
     int i = 0;
     for (auto _ : state) {
         const QByteArray &name = names[++i & 1];
-        sqlite3_stmt *stmt = s.raw.Statement(
-            "update \"dat\" set \"qymc\"=? where rowid=? "
-            "returning \"qysh\",\"qymc\",\"frxm\",\"lxdh\",\"gmrq\",\"gmts\",\"glry\"");
+        sqlite3_stmt *stmt =
+            s.raw.Statement("update \"dat\" set \"qymc\"=? where rowid=? "
+                            "returning \"qysh\",\"qymc\",\"frxm\",\"lxdh\",\"gmrq\",\"gmts\",\"glry\"");
         sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_STATIC);
         sqlite3_bind_int64(stmt, 2, rowid);
         s.raw.Run(stmt);
@@ -166,6 +188,10 @@ void OpenUnorderedSqlite(benchmark::State &state, Session &s) {
 const Operation<Session> kOperations[] = {
     {"Refresh+counts/ruvo", Ruvo<RefreshRuvo>, benchmark::kMillisecond},
     {"Refresh+counts/sqlite3", RefreshSqlite, benchmark::kMillisecond},
+    {"DayFirstRefresh/ruvo", Ruvo<FirstRefreshOfTheDayRuvo>, benchmark::kMillisecond},
+    {"DayFirstRefresh/sqlite3", FirstRefreshOfTheDaySqlite, benchmark::kMillisecond},
+    {"DaySecondRefresh/ruvo", Ruvo<SecondRefreshOfTheDayRuvo>, benchmark::kMillisecond},
+    {"DaySecondRefresh/sqlite3", SecondRefreshOfTheDaySqlite, benchmark::kMillisecond},
     {"OpenOrdered/ruvo", Ruvo<OpenOrderedRuvo>, benchmark::kMillisecond},
     {"OpenOrdered/sqlite3", OpenOrderedSqlite, benchmark::kMillisecond},
     {"OpenOrdered/qtsql", OpenOrderedQtSql, benchmark::kMillisecond},

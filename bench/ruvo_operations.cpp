@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <malloc.h>
+#include <stdexcept>
 #include <unistd.h>
 
 const QString kBenchNames[2] = {QStringLiteral("北京华信商贸有限公司"),
@@ -48,6 +49,36 @@ void RefreshRuvo(benchmark::State &state, RuvoSession &s) {
         s.scratch.Open();
         benchmark::DoNotOptimize(s.scratch.RecordCount());
     }
+}
+
+void MakeCountsYesterdays(RuvoSession &s) {
+    SetStatement(s.scratch, "update dat set gmts=gmts-1 where gmrq is not null");
+    s.scratch.ExecSQL();
+}
+
+namespace {
+
+void RefreshAlone(RuvoSession &s) {
+    SetStatement(s.scratch, kDayCountRefresh);
+    s.scratch.Params[0].SetAsDate(Date());
+    if (!s.scratch.ExecSQLAlone()) throw std::runtime_error("another refresh ran");
+}
+
+} // namespace
+
+void FirstRefreshOfTheDayRuvo(benchmark::State &state, RuvoSession &s) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        MakeCountsYesterdays(s);
+        state.ResumeTiming();
+        RefreshAlone(s);
+    }
+}
+
+void SecondRefreshOfTheDayRuvo(benchmark::State &state, RuvoSession &s) {
+    RefreshAlone(s); // the day's first
+    for (auto _ : state)
+        RefreshAlone(s);
 }
 
 namespace {

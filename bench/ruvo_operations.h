@@ -52,6 +52,12 @@ int WindowStart(int iteration, int rows);
 
 // The day-count refresh with both counts.
 void RefreshRuvo(benchmark::State &state, RuvoSession &s);
+// The day-count refresh alone as a start runs it: the first of a day (every dated row's count
+// a day behind, set up untimed before each run) and a second start's on the same day.
+void FirstRefreshOfTheDayRuvo(benchmark::State &state, RuvoSession &s);
+void SecondRefreshOfTheDayRuvo(benchmark::State &state, RuvoSession &s);
+// Puts every dated row's count a day behind, as a new day finds the register.
+void MakeCountsYesterdays(RuvoSession &s);
 void OpenOrderedRuvo(benchmark::State &state, RuvoSession &s);
 void OpenUnorderedRuvo(benchmark::State &state, RuvoSession &s);
 // Locate of the last row, letter case ignored.

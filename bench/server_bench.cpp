@@ -25,7 +25,7 @@ constexpr char kOver55[] = "select count(*) from (select qysh from dat where gmt
 constexpr char kOver50[] = "select count(*) from (select qysh from dat where gmts>50) as s";
 constexpr char kLocate[] = "select id from \"dat\" where lower(\"qysh\")=lower($1)";
 constexpr char kEdit[] = "update \"dat\" set \"qymc\"=$1 where id=$2 "
-                        "returning \"qysh\",\"qymc\",\"frxm\",\"lxdh\",\"gmrq\",\"gmts\",\"glry\"";
+                         "returning \"qysh\",\"qymc\",\"frxm\",\"lxdh\",\"gmrq\",\"gmts\",\"glry\"";
 constexpr char kCount[] = "select count(*) from (select qysh from dat where qysh=$1) as s";
 constexpr int kChunk = 32; // rows the listing reads at once
 
@@ -51,6 +51,21 @@ void RefreshLibpq(benchmark::State &state, ServerSession &s) {
         benchmark::DoNotOptimize(s.raw.Scalar(kOver55));
         benchmark::DoNotOptimize(s.raw.Scalar(kOver50));
     }
+}
+
+// The refresh as it was before it wrote only the rows whose count differs.
+void FirstRefreshOfTheDayLibpq(benchmark::State &state, ServerSession &s) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        MakeCountsYesterdays(s);
+        state.ResumeTiming();
+        LibpqBaseline::Clear(s.raw.Run(kRefresh, {Today()}));
+    }
+}
+
+void SecondRefreshOfTheDayLibpq(benchmark::State &state, ServerSession &s) {
+    for (auto _ : state)
+        LibpqBaseline::Clear(s.raw.Run(kRefresh, {Today()}));
 }
 
 void OpenLibpq(benchmark::State &state, ServerSession &s, const char *idStatement) {
@@ -128,7 +143,8 @@ void NotifyRuvo(benchmark::State &state, int rows) {
     auto writer = MakeServerRegisterDatabase(connection);
     int heard = 0;
     listener->Connect();
-    listener->Listen(QString::fromLatin1(kRegisterChannel), [&heard] { ++heard; });
+    listener->Listen(QString::fromLatin1(kRegisterChannel),
+                     [&heard](const std::vector<qint64> &) { ++heard; });
     for (auto _ : state) {
         const int before = heard;
         writer->ExecDirect(QStringLiteral("update dat set glry=glry where id=1"));
@@ -159,6 +175,10 @@ void NotifyLibpq(benchmark::State &state, int rows) {
 const Operation<ServerSession> kOperations[] = {
     {"pg.Refresh+counts/ruvo", Ruvo<RefreshRuvo>, benchmark::kMillisecond},
     {"pg.Refresh+counts/libpq", RefreshLibpq, benchmark::kMillisecond},
+    {"pg.DayFirstRefresh/ruvo", Ruvo<FirstRefreshOfTheDayRuvo>, benchmark::kMillisecond},
+    {"pg.DayFirstRefresh/libpq", FirstRefreshOfTheDayLibpq, benchmark::kMillisecond},
+    {"pg.DaySecondRefresh/ruvo", Ruvo<SecondRefreshOfTheDayRuvo>, benchmark::kMillisecond},
+    {"pg.DaySecondRefresh/libpq", SecondRefreshOfTheDayLibpq, benchmark::kMillisecond},
     {"pg.OpenOrdered/ruvo", Ruvo<OpenOrderedRuvo>, benchmark::kMillisecond},
     {"pg.OpenOrdered/libpq", OpenOrderedLibpq, benchmark::kMillisecond},
     {"pg.OpenUnordered/ruvo", Ruvo<OpenUnorderedRuvo>, benchmark::kMillisecond},

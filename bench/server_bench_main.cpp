@@ -1,11 +1,13 @@
 // The register on a PostgreSQL server: ruvo's data layer beside libpq on a throwaway server
 // the benchmark starts, loads and removes itself.
+#include "office_bench.h"
 #include "ratio_reporter.h"
 #include "server_bench.h"
 #include "server_register.h"
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -19,6 +21,7 @@ int main(int argc, char **argv) {
         for (int rows : sizes)
             std::fprintf(stderr, "server register %d: %s\n", rows, qPrintable(GeneratedServerRegister(rows)));
         RegisterServerBenchmarks(sizes);
+        RegisterOfficeBenchmarks(std::max(sizes));
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         ReleaseServerBenchmarks();

@@ -4,14 +4,16 @@
 
 namespace {
 
-// Runs a threshold count on the scratch query, which stays open on it. 1 when some row
-// passes the threshold; a count the engine cannot give (-1) is no row.
-int AnyRowPast(TQuery *query, const char *count) {
+// Runs a threshold count on the scratch query, which stays open on it: the whole register's,
+// or the officer's rows only. The rows past the threshold; a count the engine cannot give
+// (-1) is no row.
+int RowsPast(TQuery *query, const char *count, const char *officersCount, const QString &officer) {
     query->Close();
     query->SQL->Clear();
-    query->SQL->Add(QString::fromLatin1(count));
+    query->SQL->Add(QString::fromLatin1(officer.isEmpty() ? count : officersCount));
+    if (!officer.isEmpty()) query->Params[0].SetAsString(officer);
     query->Open();
-    return query->RecordCount() > 0 ? 1 : 0;
+    return qMax(query->RecordCount(), 0);
 }
 
 } // namespace
@@ -19,13 +21,16 @@ int AnyRowPast(TQuery *query, const char *count) {
 // At start-up: always a level and always a picture, whatever the level; the tray icon
 // is added afterwards.
 void TForm1::EvaluateAlertLevel() {
-    AnyOver55 = AnyRowPast(Query2, kOver55Count);
+    Over55Rows = RowsPast(Query2, kOver55Count, kOfficerOver55Count, OfficerName);
+    AnyOver55 = Over55Rows > 0 ? 1 : 0;
     if (AnyOver55 == 1) {
         TrayIcon->Assign(Image4->Picture());
         AlertLevel = 3;
+        CountOver50ForTheTip();
         return;
     }
-    AnyOver50 = AnyRowPast(Query2, kOver50Count);
+    Over50Rows = RowsPast(Query2, kOver50Count, kOfficerOver50Count, OfficerName);
+    AnyOver50 = Over50Rows > 0 ? 1 : 0;
     if (AnyOver50 == 1) {
         TrayIcon->Assign(Image3->Picture());
         AlertLevel = 2;
@@ -52,13 +57,16 @@ void TForm1::RefreshAlertLevel() {
     if (!TrayIcon) TrayIcon = new TIcon;
 
     bool changed = false;
-    AnyOver55 = AnyRowPast(Query2, kOver55Count);
+    Over55Rows = RowsPast(Query2, kOver55Count, kOfficerOver55Count, OfficerName);
+    AnyOver55 = Over55Rows > 0 ? 1 : 0;
     if (AnyOver55 == 1) {
         TrayIcon->Assign(Image4->Picture());
         changed = AlertLevel != 3;
         AlertLevel = 3;
+        CountOver50ForTheTip();
     } else {
-        AnyOver50 = AnyRowPast(Query2, kOver50Count);
+        Over50Rows = RowsPast(Query2, kOver50Count, kOfficerOver50Count, OfficerName);
+        AnyOver50 = Over50Rows > 0 ? 1 : 0;
         if (AnyOver50 == 1) {
             TrayIcon->Assign(Image3->Picture());
             changed = AlertLevel != 2;
@@ -69,5 +77,15 @@ void TForm1::RefreshAlertLevel() {
             AlertLevel = 1;
         }
     }
-    if (changed) ReplaceTrayIcon();
+    if (changed)
+        ReplaceTrayIcon();
+    else
+        ShowTrayTip();
+}
+
+// The level needs no over-50 count once a row is past 55 days; the tooltip tells it all the
+// same. Counted beside the scratch query, which stays on the over-55 count as the level left it.
+void TForm1::CountOver50ForTheTip() {
+    TQuery count;
+    Over50Rows = RowsPast(&count, kOver50Count, kOfficerOver50Count, OfficerName);
 }

@@ -11,5 +11,6 @@ void TForm1::FollowTheCalendar() {
 
 void TForm1::DayChanged() {
     DayCountsDue = true;
+    WholeListingDue = true;
     RefreshWhenIdle();
 }

@@ -11,6 +11,10 @@ void TForm1::RefreshDayCounts() {
     Query2->SQL->Clear();
     Query2->SQL->Add(QString::fromLatin1(kDayCountRefresh));
     Query2->Params[0].SetAsDate(Date());
-    Query2->ExecSQL();
+    // Another officer's program refreshing the shared register now does this one's work: the
+    // stored counts serve until its change notice comes, and the evaluation that notice brings
+    // runs this refresh again, which then finds nothing left to write. Waiting for it instead
+    // would hold a start for as long as that refresh takes.
+    if (!Query2->ExecSQLAlone()) return;
     DayCountsStale = false;
 }

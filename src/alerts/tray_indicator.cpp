@@ -8,7 +8,7 @@ namespace {
 
 // The record's size in the shell's version-5 layout; kept for its readers.
 constexpr quint32 NotifyIconDataSize = 488;
-constexpr char TrayTip[] = "Nelvata";
+constexpr char kProgramName[] = "Nelvata";
 
 } // namespace
 
@@ -19,10 +19,36 @@ void TForm1::AddTrayIcon(TNotifyIconData &data) {
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = WM_TRAYNOTIFY;
     data.hIcon = TrayIcon ? TrayIcon->Handle() : QIcon();
-    qstrncpy(data.szTip, TrayTip, sizeof data.szTip);
+    ShownTip = TrayTip();
+    qstrncpy(data.szTip, ShownTip.toUtf8().constData(), sizeof data.szTip);
     Shell_NotifyIcon(NIM_ADD, data);
     // The window has no task-bar button; the tray icon is the way back to it.
     ApplyTaskbarState(this);
+}
+
+// The program's short name, and once the level is known whose enterprises it counts and how
+// many of them are past each threshold.
+QString TForm1::TrayTip() const {
+    const QString name = QString::fromLatin1(kProgramName);
+    if (AlertLevel == 0) return name;
+    return QStringLiteral("%1 — %2：超过55天 %3 户，超过50天 %4 户")
+        .arg(name, OfficerName.isEmpty() ? QStringLiteral("全部企业") : OfficerName)
+        .arg(Over55Rows)
+        .arg(Over50Rows);
+}
+
+// The counts changed while the level did not: the tooltip alone is changed in place.
+void TForm1::ShowTrayTip() {
+    const QString tip = TrayTip();
+    if (tip == ShownTip || !TrayIcon) return;
+    ShownTip = tip;
+    TNotifyIconData data{};
+    data.cbSize = NotifyIconDataSize;
+    data.hWnd = this;
+    data.uID = TRAY_ICON_ID;
+    data.uFlags = NIF_TIP;
+    qstrncpy(data.szTip, tip.toUtf8().constData(), sizeof data.szTip);
+    Shell_NotifyIcon(NIM_MODIFY, data);
 }
 
 // The icon is never changed in place: it is removed and added afresh.

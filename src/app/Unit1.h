@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class DayChangeWatch;
 class EDatabaseError;
@@ -129,6 +130,24 @@ class TForm1 : public TForm {
     void ShowLoginStart();
     void LoginStartClick();
 
+    // The officer whose enterprises the alert level and the alert view follow ("[officer] name="
+    // in ruvo.conf); empty for the whole register. Chosen in the tray menu's "我的企业".
+    QString OfficerName;
+    TMenuItem *OfficerItem = nullptr;
+    void AddOfficerMenu();
+    void ShowOfficers();
+    void ChooseOfficer(const QString &name);
+    // The tooltip: the officer and the counts of the last evaluation.
+    QString TrayTip() const;
+    void ShowTrayTip();
+    void CountOver50ForTheTip();
+    int Over55Rows = 0, Over50Rows = 0;
+
+    // Rows another officer changed: put in their places in the listing when the officer is
+    // idle, or the listing reopened whole when they are many or unknown.
+    void RowsChangedElsewhere(const std::vector<qint64> &keys);
+    bool FollowChangedRows();
+
     // The icon object whose picture the notification area shows; null until start-up makes it.
     const TIcon *TrayIconObject() const { return TrayIcon; }
 
@@ -151,6 +170,9 @@ class TForm1 : public TForm {
     DayChangeWatch *DayWatch = nullptr;
     IdleRefresh *ListingRefresh = nullptr;
     bool DayCountsDue = false;
+    std::vector<qint64> ChangedKeys; // rows changed elsewhere, waiting for an idle moment
+    bool WholeListingDue = false;    // more changed than can be put in place one by one
+    QString ShownTip;
     bool RegisterAwaited = false; // the level and the listing wait for the server to answer
     TrayHostWatch *TrayHost = nullptr;
     void SetTaskbarButton(bool shown);

@@ -16,6 +16,7 @@ void TForm1::FormCreate(TObject *) {
     FollowTheTrayHost(); // before the window is first made
     RestoreColumnLayout();
     AddLoginStartItem();
+    AddOfficerMenu(); // whose enterprises the level counts, before it is first evaluated
     FollowOtherOfficers();
     BackUpRegisterAtStart(DefaultDatabase());
     try {

@@ -8,7 +8,8 @@
 
 namespace {
 // The groups a settings file of ours may hold.
-const QStringList kOurGroups = {QStringLiteral("grid"), QStringLiteral("register")};
+const QStringList kOurGroups = {QStringLiteral("grid"), QStringLiteral("register"),
+                                QStringLiteral("officer")};
 } // namespace
 
 QString SettingsFilePath() {

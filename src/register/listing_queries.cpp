@@ -7,9 +7,15 @@
 
 void TForm1::ReloadListing(TListing listing) {
     ForgetReturnRow(); // the opening's after-scroll belongs to no move
-    Query1->Close(); // a pending edit or insert goes unwritten
+    Query1->Close();   // a pending edit or insert goes unwritten
     Query1->SQL->Clear();
-    Query1->SQL->Add(QString::fromLatin1(listing == TListing::Ordered ? kOrderedListing : kUnorderedListing));
+    // The alert view shows the chosen officer's enterprises; entry mode, and the ordered listing
+    // the close cross leaves in it, the whole register.
+    const bool officersOwn = listing == TListing::Ordered && BrowseMode == 1 && !OfficerName.isEmpty();
+    Query1->SQL->Add(QString::fromLatin1(officersOwn                    ? kOfficerOrderedListing
+                                         : listing == TListing::Ordered ? kOrderedListing
+                                                                        : kUnorderedListing));
+    if (officersOwn) Query1->Params[0].SetAsString(OfficerName);
     try {
         Query1->Open();
     } catch (const EDatabaseError &error) {

@@ -13,11 +13,52 @@ CREATE UNIQUE INDEX dat_qysh ON dat (lower(qysh));
 CREATE INDEX dat_gmrq ON dat (gmrq);
 CREATE INDEX dat_gmts ON dat (gmts);
 CREATE INDEX dat_qysh_text ON dat (qysh);
-CREATE FUNCTION ruvo_dat_changed() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN PERFORM pg_notify('ruvo_dat', ''); RETURN NULL; END $$;
-CREATE TRIGGER dat_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON dat
+)";
+
+// The change notice: after each statement that changed rows of `dat`, their keys separated by
+// commas, or "*" for more than a hundred (a notice's text is limited to 8000 bytes) and for a
+// truncation. A statement that changed no row says nothing.
+constexpr char kChangeNotice[] = R"(
+CREATE OR REPLACE FUNCTION ruvo_dat_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE n integer; keys text;
+BEGIN
+  IF TG_OP = 'TRUNCATE' THEN
+    PERFORM pg_notify('ruvo_dat', '*');
+    RETURN NULL;
+  ELSIF TG_OP = 'DELETE' THEN
+    SELECT count(*), string_agg(id::text, ',') INTO n, keys FROM (SELECT id FROM old_rows LIMIT 101) r;
+  ELSE
+    SELECT count(*), string_agg(id::text, ',') INTO n, keys FROM (SELECT id FROM new_rows LIMIT 101) r;
+  END IF;
+  IF n > 100 THEN
+    PERFORM pg_notify('ruvo_dat', '*');
+  ELSIF n > 0 THEN
+    PERFORM pg_notify('ruvo_dat', keys);
+  END IF;
+  RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS dat_changed ON dat;
+CREATE TRIGGER dat_rows_inserted AFTER INSERT ON dat REFERENCING NEW TABLE AS new_rows
+  FOR EACH STATEMENT EXECUTE FUNCTION ruvo_dat_changed();
+CREATE TRIGGER dat_rows_updated AFTER UPDATE ON dat REFERENCING NEW TABLE AS new_rows
+  FOR EACH STATEMENT EXECUTE FUNCTION ruvo_dat_changed();
+CREATE TRIGGER dat_rows_deleted AFTER DELETE ON dat REFERENCING OLD TABLE AS old_rows
+  FOR EACH STATEMENT EXECUTE FUNCTION ruvo_dat_changed();
+CREATE TRIGGER dat_truncated AFTER TRUNCATE ON dat
   FOR EACH STATEMENT EXECUTE FUNCTION ruvo_dat_changed();
 )";
+
+// A register made by an earlier version notices every statement without naming rows: its
+// notice is brought up to date when the role may, at once or not at all. Otherwise its notices
+// still work, each one reopening the listing whole.
+void UpdateChangeNotice(TDatabase &database) {
+    const QString body =
+        QString::fromLatin1(kChangeNotice).replace(QLatin1String("$$"), QLatin1String("$f$"));
+    database.TryExecDirect(
+        QStringLiteral("DO $u$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname='dat_rows_updated' "
+                       "AND tgrelid='dat'::regclass) THEN EXECUTE $n$%1$n$; END IF; END $u$")
+            .arg(body));
+}
 
 const QString kTable = QStringLiteral("dat");
 
@@ -49,12 +90,14 @@ void CheckRegister(TDatabase &database) {
         throw EDatabaseError(
             QStringLiteral("%1中的表 dat 没有隐藏的键列 id，不是本程序的登记簿，程序不会改动它。")
                 .arg(database.Describe()));
+    UpdateChangeNotice(database);
 }
 
 } // namespace
 
 void CreateServerSchema(TDatabase &database) {
-    database.ExecDirect(QStringLiteral("BEGIN;%1COMMIT;").arg(QString::fromLatin1(kSchema)));
+    database.ExecDirect(QStringLiteral("BEGIN;%1%2COMMIT;")
+                            .arg(QString::fromLatin1(kSchema), QString::fromLatin1(kChangeNotice)));
 }
 
 std::shared_ptr<TDatabase> MakeServerRegisterDatabase(const QString &connection) {

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-// The notice a server register sends after each statement that changed `dat`.
+// The notice a server register sends after each statement that changed rows of `dat`, naming
+// their keys (or "*" for many).
 inline constexpr char kRegisterChannel[] = "ruvo_dat";
 
 // The table `dat` on a server, with its hidden key, indexes and change notice, made in one

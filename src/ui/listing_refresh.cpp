@@ -46,7 +46,7 @@ void TForm1::RefreshListingAndLevel() {
         RefreshDayCounts();
     }
     RefreshAlertLevel();
-    ReopenListingInPlace();
+    if (!FollowChangedRows()) ReopenListingInPlace();
 }
 
 // The same statement, the same row, the same scroll position: only the values are new. Rows

@@ -1,13 +1,45 @@
 // A register shared on a server: another officer's change reaches this officer's listing and
-// level by the same idle path as a new day. A register file hears of none.
+// level by the same idle path as a new day. The notice names the rows it changed, so an idle
+// listing reads just those again; a change of many rows (an import, a day-count refresh), or
+// one that names none, reopens it whole.
 #include "app/Unit1.h"
 #include "register/server_schema.h"
 
 #include <QPointer>
+#include <QScrollBar>
+
+namespace {
+// More rows than a screen shows are cheaper read whole than placed one by one.
+constexpr size_t kRowsPlacedOneByOne = 32;
+} // namespace
 
 void TForm1::FollowOtherOfficers() {
     // The register may outlive the form; a notice after the form has gone is dropped.
-    DefaultDatabase()->Listen(QString::fromLatin1(kRegisterChannel), [form = QPointer<TForm1>(this)] {
-        if (form) form->RefreshWhenIdle();
-    });
+    DefaultDatabase()->Listen(QString::fromLatin1(kRegisterChannel),
+                              [form = QPointer<TForm1>(this)](const std::vector<qint64> &keys) {
+                                  if (form) form->RowsChangedElsewhere(keys);
+                              });
+}
+
+void TForm1::RowsChangedElsewhere(const std::vector<qint64> &keys) {
+    if (keys.empty() || ChangedKeys.size() + keys.size() > kRowsPlacedOneByOne) WholeListingDue = true;
+    if (WholeListingDue)
+        ChangedKeys.clear();
+    else
+        ChangedKeys.insert(ChangedKeys.end(), keys.begin(), keys.end());
+    RefreshWhenIdle();
+}
+
+// The rows waiting are put in their places; false when the listing is to be reopened whole
+// instead (a new day, many rows, a listing that cannot place them).
+bool TForm1::FollowChangedRows() {
+    const std::vector<qint64> keys = std::exchange(ChangedKeys, {});
+    const bool whole = std::exchange(WholeListingDue, false);
+    if (whole || keys.empty()) return false;
+    if (!Query1->Active()) return true; // start-up never opened it
+    // The same rows on screen, as a reopening keeps them: rows come and go above them.
+    const int top = DBGrid1->verticalScrollBar()->value();
+    if (!Query1->RefreshRows(keys)) return false;
+    DBGrid1->verticalScrollBar()->setValue(top);
+    return true;
 }

@@ -40,7 +40,7 @@ TEST_F(ServerConnection, LostInsideATransactionFailsItWithoutARetry) {
 
 TEST_F(ServerConnection, OwnNoticesAreDroppedAndOthersComeThroughTheEventLoop) {
     int calls = 0;
-    register_->Listen(QStringLiteral("ruvo_dat"), [&] { ++calls; });
+    register_->Listen(QStringLiteral("ruvo_dat"), [&](const std::vector<qint64> &) { ++calls; });
     AddRow(QStringLiteral("A1"));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
@@ -60,7 +60,7 @@ TEST_F(ServerConnection, OwnNoticesAreDroppedAndOthersComeThroughTheEventLoop) {
 
 TEST_F(ServerConnection, ANoticeWaitingWhileAStatementRunsIsDeliveredAfterIt) {
     int calls = 0;
-    register_->Listen(QStringLiteral("ruvo_dat"), [&] { ++calls; });
+    register_->Listen(QStringLiteral("ruvo_dat"), [&](const std::vector<qint64> &) { ++calls; });
     other_.Exec(QStringLiteral("insert into dat (qysh) values ('B1')"));
     // Read off the socket by the statement, not by the event loop: still not called inside it.
     TBulkStatement sleep(*register_, QStringLiteral("select pg_sleep(0.2)"));

@@ -114,17 +114,47 @@ void ThrowawayServer::RunTool(const QString &tool, const QStringList &arguments)
     }
 }
 
-void ThrowawayServer::Create() {
+void ThrowawayServer::MakeFolder() {
     dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ruvo-pg-XXXXXX"));
     if (!dir_->isValid()) throw std::runtime_error("cannot make the test server's folder");
     HandOver(Folder());
+}
+
+void ThrowawayServer::AppendSettings(const QString &settings) const {
+    QFile conf(DataFolder() + QStringLiteral("/postgresql.conf"));
+    if (!conf.open(QIODevice::WriteOnly | QIODevice::Append) || conf.write(settings.toUtf8()) < 0)
+        throw std::runtime_error("cannot write the test server's postgresql.conf");
+}
+
+void ThrowawayServer::StartAsStandbyOf(const ThrowawayServer &primary) {
+    MakeFolder();
+    RunTool(QStringLiteral("pg_basebackup"),
+            {QStringLiteral("--pgdata=") + DataFolder(), QStringLiteral("--write-recovery-conf"),
+             QStringLiteral("--host=") + primary.Folder(), QStringLiteral("--port=%1").arg(kPort),
+             QStringLiteral("--username=") + QString::fromLatin1(kRole), QStringLiteral("--no-sync"),
+             QStringLiteral("--checkpoint=fast")});
+    // The copied settings name the primary's socket folder: this server's own comes later and wins.
+    AppendSettings(QStringLiteral("\nunix_socket_directories = '%1'\n")
+                       .arg(QString(Folder()).replace(QStringLiteral("'"), QStringLiteral("''"))));
+    Start();
+}
+
+void ThrowawayServer::Promote() {
+    RunTool(QStringLiteral("pg_ctl"), {QStringLiteral("promote"), QStringLiteral("--pgdata=") + DataFolder(),
+                                       QStringLiteral("--wait"), QStringLiteral("--silent")});
+}
+
+void ThrowawayServer::Create() {
+    MakeFolder();
     RunTool(QStringLiteral("initdb"),
             {QStringLiteral("--pgdata=") + DataFolder(),
              QStringLiteral("--username=") + QString::fromLatin1(kRole), QStringLiteral("--auth=trust"),
              QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--no-sync")});
     // Only the socket, and no password for it; no durability, since the data dies with the tests.
     QFile hba(DataFolder() + QStringLiteral("/pg_hba.conf"));
-    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write("local all all trust\n") < 0)
+    const char *access =
+        standbys_ ? "local all all trust\nlocal replication all trust\n" : "local all all trust\n";
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write(access) < 0)
         throw std::runtime_error("cannot write the test server's pg_hba.conf");
     hba.close();
     QFile conf(DataFolder() + QStringLiteral("/postgresql.conf"));
@@ -143,6 +173,8 @@ void ThrowawayServer::Create() {
                                       "log_min_messages = warning\n")
                            .arg(QString(Folder()).replace(QStringLiteral("'"), QStringLiteral("''")))
                            .arg(kPort);
+    // A standby is fed from the write-ahead log, which then has to carry everything.
+    if (standbys_) settings += QStringLiteral("wal_level = replica\nmax_wal_senders = 4\n");
     conf.write(settings.toUtf8());
 }
 

@@ -29,6 +29,12 @@ class ThrowawayServer {
 
     void Start();
     void Stop();
+    // Before the first Start: the server can feed a standby (pg_basebackup and streaming).
+    void AllowStandbys() { standbys_ = true; }
+    // Made with pg_basebackup -R from a running `primary` that allows standbys, then started:
+    // a streaming standby, read-only until promoted.
+    void StartAsStandbyOf(const ThrowawayServer &primary);
+    void Promote(); // pg_ctl promote, waiting until the server takes writes
     bool Running() const { return running_; }
     // Leaves the server running and its folder in place after this object is gone.
     void Release();
@@ -40,12 +46,15 @@ class ThrowawayServer {
 
   private:
     void Create();
+    void MakeFolder();
+    void AppendSettings(const QString &settings) const;
     void RunTool(const QString &tool, const QStringList &arguments) const;
     QString DataFolder() const;
 
     std::unique_ptr<QTemporaryDir> dir_;
     QString adopted_;
     bool running_ = false;
+    bool standbys_ = false;
     bool released_ = false;
 };
 

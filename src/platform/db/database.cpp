@@ -71,7 +71,7 @@ QString TDatabase::Describe() const {
     return engine_ ? engine_->Describe() : server_->Describe();
 }
 
-void TDatabase::Listen(const QString &channel, std::function<void()> changed) {
+void TDatabase::Listen(const QString &channel, std::function<void(const std::vector<qint64> &keys)> changed) {
     listeners_.emplace_back(channel, changed);
     if (engine_) engine_->Listen(channel, std::move(changed));
 }

@@ -39,9 +39,10 @@ class TDatabase {
     // database name (never a password).
     QString Describe() const;
     // After another connection changed the register and said so on `channel`, `changed` is
-    // called from the event loop (never inside a statement); several notices may come as one
-    // call. A file engine has no such notices and never calls it.
-    void Listen(const QString &channel, std::function<void()> changed);
+    // called from the event loop (never inside a statement) with the changed rows' keys, or
+    // none when every row must be read again; several notices may come as one call. A file
+    // engine has no such notices and never calls it.
+    void Listen(const QString &channel, std::function<void(const std::vector<qint64> &keys)> changed);
     // Whether the table has the hidden key its rows are edited by (a file's rowid always).
     bool HasRowKey(const QString &table);
     // Whether a unique index on the column alone refuses a second value differing only in
@@ -79,7 +80,7 @@ class TDatabase {
     ConnectHook onConnect_;
     CreateHook onCreate_;
     std::shared_ptr<db_detail::Engine> engine_;
-    std::vector<std::pair<QString, std::function<void()>>> listeners_;
+    std::vector<std::pair<QString, std::function<void(const std::vector<qint64> &)>>> listeners_;
 };
 
 // The database a query uses when none is set on it: the register beside the program.

@@ -273,6 +273,16 @@ void TDataSet::Delete() {
     FireAfterScroll();
 }
 
+bool TDataSet::RefreshRows(const std::vector<qint64> &keys) {
+    if (d->state != State::dsBrowse) return false;
+    const std::optional<int> current = d->source->Refresh(keys, d->current);
+    if (!current) return false;
+    d->current = d->RowCount() > 0 ? std::clamp(*current, 0, d->RowCount() - 1) : -1;
+    if (d->RowCount() == 0) d->eof = d->bof = true;
+    Notify(&TDataSetObserver::DataSetChanged);
+    return true;
+}
+
 bool TDataSet::Modified() const {
     return d->modified;
 }

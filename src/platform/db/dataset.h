@@ -75,6 +75,12 @@ class TDataSet {
     bool Eof() const;
     bool Bof() const;
     bool IsEmpty() const { return RecordCount() == 0 && State() != TDataSetState::dsInsert; }
+    // Another program changed the rows of these keys: each is read again and put in its place
+    // in the listing (a row gone leaves it, a new row that belongs comes in, a row whose order
+    // changed moves). The current row stays current while it is there; no scroll event. False,
+    // and nothing done, when the listing cannot (not a live listing, a pending edit, an order
+    // it cannot place by): it is then to be reopened.
+    bool RefreshRows(const std::vector<qint64> &keys);
     // Rows read from the engine since opening: what a view really reads of a long listing.
     quint64 RowsRead() const;
 

@@ -64,6 +64,10 @@ class Statement {
 // The columns a catalog statement lists as rows of a name and a declared type.
 std::vector<ColumnInfo> DeclaredColumns(Statement &stmt);
 
+// Told that another connection changed rows: their keys, or none when it did not say which
+// (or changed too many to name), so that everything read must be read again.
+using RowsChanged = std::function<void(const std::vector<qint64> &keys)>;
+
 // One open connection to a register, a file's or a server's. Program code never sees it.
 // Statements are in the file engine's SQL; an engine that speaks another rewrites them.
 class Engine {
@@ -77,6 +81,13 @@ class Engine {
     // Runs statements only if the database takes them at once, without waiting for a lock;
     // false (and nothing changed) when it does not.
     virtual bool TryExec(const QString &sql) = 0;
+    // Runs `run` unless another connection to the same database is running work of the same
+    // name at this moment; false then, without waiting and without running it. A file has one
+    // writer at a time anyway: there `run` simply runs.
+    virtual bool RunAlone(const QString & /*name*/, const std::function<void()> &run) {
+        run();
+        return true;
+    }
     virtual bool HasTable(const QString &name) = 0;
     virtual bool HasIndex(const QString &name) = 0;
     // The table's columns, without a hidden key.
@@ -85,7 +96,7 @@ class Engine {
     // A unique index on the column alone whose letters compare without case.
     virtual bool HasCaseBlindUniqueKey(const QString &table, const QString &column) = 0;
     // `changed` runs from the event loop when another connection notifies on the channel.
-    virtual void Listen(const QString &channel, std::function<void()> changed) = 0;
+    virtual void Listen(const QString &channel, RowsChanged changed) = 0;
     // The register as the officer is told of it (never a password).
     virtual QString Describe() const = 0;
 };

@@ -66,6 +66,7 @@ LiveListing::LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect
     stmt.BindAll(params);
     while (stmt.Step())
         rowids_.push_back(stmt.Int64(0));
+    KeepRefreshShape(select, params);
 }
 
 const Row &LiveListing::ReadRow(int position) {

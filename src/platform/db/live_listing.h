@@ -27,9 +27,15 @@ class LiveListing : public RowSource {
     int Insert(const Row &values) override;
     void Delete(int position) override;
     int Find(int column, const Variant &value, bool caseInsensitive, bool partial) override;
+    std::optional<int> Refresh(const std::vector<qint64> &keys,
+                               int current) override; // live_listing_refresh.cpp
 
   private:
     void ReadChunk(int start);
+    // Where a row with this order value and rowid goes among the rows listed now.
+    int PlaceOf(const Variant &order, qint64 rowid);
+    void KeepRefreshShape(const SingleTableSelect &select, const std::vector<Variant> &params);
+    Variant OrderValueAt(int position);
 
     std::shared_ptr<Engine> engine_;
     QString table_; // quoted
@@ -38,6 +44,13 @@ class LiveListing : public RowSource {
     QString chunkSql_;   // reads a chunk of rows by rowid
     std::vector<qint64> rowids_;
     ChunkCache cache_;
+    // What a refresh of single rows needs: the listing's condition with its values, and the
+    // column it is ordered by (empty: by rowid); unset when the order is one it cannot place by.
+    QString where_;
+    std::vector<Variant> params_;
+    std::optional<QString> orderColumn_;
+    int orderIndex_ = -1; // that column's place among the listing's columns; -1 when not listed
+    TFieldType orderType_ = TFieldType::ftInteger;
 };
 
 } // namespace db_detail

@@ -4,6 +4,7 @@
 #include "db/result_listing.h"
 #include "db/statement_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 // --- parameters
@@ -24,10 +25,15 @@ TParam &TParams::ParamByName(const QString &name) {
     throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
+// A name marked twice is one parameter: the value bound to it goes to both places.
 void TParams::Rebuild(const QString &sql) {
     std::vector<TParam> rebuilt;
-    for (const QString &name : db_detail::ParseParamMarkers(sql).paramNames)
-        rebuilt.emplace_back(name);
+    for (const QString &name : db_detail::ParseParamMarkers(sql).paramNames) {
+        const bool known = std::any_of(rebuilt.begin(), rebuilt.end(), [&](const TParam &param) {
+            return param.Name().compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!known) rebuilt.emplace_back(name);
+    }
     params_ = std::move(rebuilt);
 }
 
@@ -55,10 +61,11 @@ void TQuery::SqlChanged() {
 
 namespace {
 
-std::vector<Variant> BoundValues(TParams &params) {
+// The value of each marker, in the order of the markers.
+std::vector<Variant> BoundValues(TParams &params, const QStringList &markers) {
     std::vector<Variant> values;
-    for (int i = 0; i < params.Count(); ++i)
-        values.push_back(params[i].Value());
+    for (const QString &name : markers)
+        values.push_back(params.ParamByName(name).Value());
     return values;
 }
 
@@ -73,7 +80,7 @@ std::shared_ptr<db_detail::Engine> TQuery::Connection() {
 std::unique_ptr<db_detail::RowSource> TQuery::OpenSource() {
     const db_detail::MarkedStatement marked = db_detail::ParseParamMarkers(sql_.Text());
     std::shared_ptr<db_detail::Engine> engine = Connection();
-    const std::vector<Variant> params = BoundValues(Params);
+    const std::vector<Variant> params = BoundValues(Params, marked.paramNames);
     if (RequestLive) {
         if (const auto select = db_detail::ParseSingleTableSelect(marked.engineSql))
             return std::make_unique<db_detail::LiveListing>(std::move(engine), *select, params);
@@ -85,6 +92,11 @@ void TQuery::ExecSQL() {
     const db_detail::MarkedStatement marked = db_detail::ParseParamMarkers(sql_.Text());
     std::shared_ptr<db_detail::Engine> engine = Connection();
     db_detail::Statement stmt = engine->Prepare(marked.engineSql);
-    stmt.BindAll(BoundValues(Params));
+    stmt.BindAll(BoundValues(Params, marked.paramNames));
     stmt.Run();
+}
+
+bool TQuery::ExecSQLAlone() {
+    std::shared_ptr<db_detail::Engine> engine = Connection();
+    return engine->RunAlone(sql_.Text(), [this] { ExecSQL(); });
 }

@@ -24,7 +24,8 @@ class TParam {
 class TQuery;
 
 // The statement text of a query. Changing it closes the query and rebuilds the
-// parameters from the markers (a colon and a name), in order of appearance.
+// parameters from the markers (a colon and a name), in order of appearance; a name marked
+// twice is one parameter.
 class TSQLStrings {
   public:
     explicit TSQLStrings(TQuery *owner) : owner_(owner) {}
@@ -63,6 +64,9 @@ class TQuery : public TDataSet {
 
     // Runs a statement that returns no rows, on the closed query, with the bound parameters.
     void ExecSQL();
+    // The same, unless another program is running this statement on the register at this
+    // moment (officers sharing a server register): false then, nothing written, no waiting.
+    bool ExecSQLAlone();
 
   protected:
     std::unique_ptr<db_detail::RowSource> OpenSource() override;

@@ -19,5 +19,8 @@ int RowSource::Insert(const Row &) {
 void RowSource::Delete(int) {
     ReadOnly();
 }
+std::optional<int> RowSource::Refresh(const std::vector<qint64> &, int) {
+    return std::nullopt;
+}
 
 } // namespace db_detail

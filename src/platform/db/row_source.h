@@ -2,6 +2,7 @@
 
 #include "db/engine.h"
 
+#include <optional>
 #include <vector>
 
 namespace db_detail {
@@ -24,6 +25,9 @@ class RowSource {
     virtual void Delete(int position);
     // Position of the first row whose column equals `value`; -1 when none.
     virtual int Find(int column, const Variant &value, bool caseInsensitive, bool partial) = 0;
+    // Reads the rows of these keys again and puts each in its place; the new position of the
+    // row at `current` (or of the one that took its place), or nothing when it cannot.
+    virtual std::optional<int> Refresh(const std::vector<qint64> &keys, int current);
     // Rows read from the engine so far.
     quint64 RowsFetched() const { return fetched_; }
 

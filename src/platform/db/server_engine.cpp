@@ -459,7 +459,7 @@ bool ServerEngine::HasCaseBlindUniqueKey(const QString &table, const QString &co
                   {table, column});
 }
 
-void ServerEngine::Listen(const QString &channel, std::function<void()> changed) {
+void ServerEngine::Listen(const QString &channel, RowsChanged changed) {
     notices_.Add(channel, std::move(changed));
     Attempt([&] {
         const Result result(

@@ -39,12 +39,13 @@ class ServerEngine : public Engine {
     qint64 Changes() const override { return changes_; }
     bool ReadOnly() override;
     bool TryExec(const QString &sql) override;
+    bool RunAlone(const QString &name, const std::function<void()> &run) override; // server_run_alone.cpp
     bool HasTable(const QString &name) override;
     bool HasIndex(const QString &name) override;
     std::vector<ColumnInfo> TableColumns(const QString &table) override;
     bool HasRowKey(const QString &table) override;
     bool HasCaseBlindUniqueKey(const QString &table, const QString &column) override;
-    void Listen(const QString &channel, std::function<void()> changed) override;
+    void Listen(const QString &channel, RowsChanged changed) override;
     QString Describe() const override;
 
   private:

@@ -9,7 +9,27 @@ namespace db_detail {
 ServerNotices::ServerNotices() = default;
 ServerNotices::~ServerNotices() = default;
 
-void ServerNotices::Add(const QString &channel, std::function<void()> changed) {
+namespace {
+
+// More keys than this at once are as good as unknown: everything is read again anyway.
+constexpr size_t kMostKeys = 1000;
+
+// A notice's text: the changed rows' keys separated by commas. Anything else (an empty text,
+// "*") names no rows.
+std::vector<qint64> KeysOf(const char *payload) {
+    std::vector<qint64> keys;
+    for (const QByteArray &part : QByteArray(payload).split(',')) {
+        bool ok = false;
+        const qint64 key = part.trimmed().toLongLong(&ok);
+        if (!ok) return {};
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+} // namespace
+
+void ServerNotices::Add(const QString &channel, RowsChanged changed) {
     listeners_[channel].push_back(std::move(changed));
     if (conn_ && !notifier_) Watch(conn_);
 }
@@ -43,7 +63,13 @@ void ServerNotices::Collect() {
         const QString channel = QString::fromUtf8(notice->relname);
         if (notice->be_pid != ownBackend && listeners_.contains(channel)) {
             any = any || pending_.isEmpty();
-            pending_.insert(channel);
+            Pending &pending = pending_[channel];
+            const std::vector<qint64> named = KeysOf(notice->extra);
+            if (named.empty() || pending.keys.size() + named.size() > kMostKeys) pending.everything = true;
+            if (pending.everything)
+                pending.keys.clear();
+            else
+                pending.keys.insert(pending.keys.end(), named.begin(), named.end());
         }
         PQfreemem(notice);
     }
@@ -53,12 +79,12 @@ void ServerNotices::Collect() {
 }
 
 void ServerNotices::Deliver() {
-    const QSet<QString> channels = std::exchange(pending_, {});
-    for (const QString &channel : channels) {
+    const QHash<QString, Pending> channels = std::exchange(pending_, {});
+    for (auto it = channels.begin(); it != channels.end(); ++it) {
         // Copied: a listener may add another while it runs.
-        const std::vector<std::function<void()>> listeners = listeners_.value(channel);
+        const std::vector<RowsChanged> listeners = listeners_.value(it.key());
         for (const auto &changed : listeners)
-            changed();
+            changed(it->keys); // none when everything is to be read again
     }
 }
 

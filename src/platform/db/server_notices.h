@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/engine.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -21,7 +23,7 @@ class ServerNotices : public QObject {
     ServerNotices();
     ~ServerNotices() override;
 
-    void Add(const QString &channel, std::function<void()> changed);
+    void Add(const QString &channel, RowsChanged changed);
     const QList<QString> Channels() const { return listeners_.keys(); }
     // Watches the connection's socket (again after a reconnection: it is a new one).
     void Watch(pg_conn *conn);
@@ -35,8 +37,13 @@ class ServerNotices : public QObject {
 
     pg_conn *conn_ = nullptr;
     std::unique_ptr<QSocketNotifier> notifier_;
-    QHash<QString, std::vector<std::function<void()>>> listeners_;
-    QSet<QString> pending_;
+    QHash<QString, std::vector<RowsChanged>> listeners_;
+    // What each channel's notices said since the last delivery.
+    struct Pending {
+        bool everything = false; // some notice named no rows, or too many were named
+        std::vector<qint64> keys;
+    };
+    QHash<QString, Pending> pending_;
 };
 
 } // namespace db_detail

@@ -33,7 +33,7 @@ class SqliteEngine : public Engine {
     std::vector<ColumnInfo> TableColumns(const QString &table) override;
     bool HasRowKey(const QString &) override { return true; } // the rowid
     bool HasCaseBlindUniqueKey(const QString &table, const QString &column) override;
-    void Listen(const QString &, std::function<void()>) override {} // no other writer tells a file
+    void Listen(const QString &, RowsChanged) override {} // no other writer tells a file
     QString Describe() const override { return path_; }
 
     [[noreturn]] void Fail() const; // throws the connection's last error, with its cause

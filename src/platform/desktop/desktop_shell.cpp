@@ -13,6 +13,8 @@ class RealDesktopShell final : public DesktopShell {
             SystemTray::Instance().Add(data);
         else if (op == NIM_DELETE)
             SystemTray::Instance().Delete(data);
+        else if (op == NIM_MODIFY)
+            SystemTray::Instance().Modify(data);
     }
     // Without a notification area the icon cannot be the way back to the window: the
     // task-bar button stays.

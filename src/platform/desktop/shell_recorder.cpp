@@ -10,7 +10,9 @@ ShellRecorder::~ShellRecorder() {
 }
 
 void ShellRecorder::NotifyIcon(unsigned op, const TNotifyIconData &data) {
-    const auto kind = op == NIM_ADD ? ShellCall::Kind::AddIcon : ShellCall::Kind::DeleteIcon;
+    const auto kind = op == NIM_ADD      ? ShellCall::Kind::AddIcon
+                      : op == NIM_MODIFY ? ShellCall::Kind::ModifyIcon
+                                         : ShellCall::Kind::DeleteIcon;
     calls.push_back({kind, data, data.hWnd});
     if (passThrough_) previous_->NotifyIcon(op, data);
 }

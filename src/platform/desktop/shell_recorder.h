@@ -7,7 +7,7 @@
 
 // One call made to the desktop shell.
 struct ShellCall {
-    enum class Kind { AddIcon, DeleteIcon, TaskbarState };
+    enum class Kind { AddIcon, DeleteIcon, TaskbarState, ModifyIcon };
     Kind kind;
     TNotifyIconData data;      // for icon calls: the record as passed
     QWidget *window = nullptr; // the window the call was about

@@ -59,6 +59,12 @@ void SystemTray::Add(const TNotifyIconData &data) {
     entries_.push_back({data.hWnd, data.uID, std::move(icon)});
 }
 
+void SystemTray::Modify(const TNotifyIconData &data) {
+    QSystemTrayIcon *icon = Find(data.hWnd, data.uID);
+    if (icon && (data.uFlags & NIF_TIP))
+        icon->setToolTip(QString::fromUtf8(data.szTip, qstrnlen(data.szTip, sizeof data.szTip)));
+}
+
 void SystemTray::Delete(const TNotifyIconData &data) {
     const auto found = FindEntry(data.hWnd, data.uID);
     if (found != entries_.end()) entries_.erase(found);

@@ -21,6 +21,7 @@ class SystemTray final : public QObject {
     void Add(const TNotifyIconData &data);
     // Removes the icon; nothing when there is none under the key.
     void Delete(const TNotifyIconData &data);
+    void Modify(const TNotifyIconData &data); // the tooltip only
 
     // The icon shown under the key, or nullptr.
     QSystemTrayIcon *Find(const QWidget *window, quint32 id) const;

@@ -7,6 +7,7 @@ class QWidget;
 
 // Shell operations on the notification area.
 inline constexpr unsigned NIM_ADD = 0;
+inline constexpr unsigned NIM_MODIFY = 1; // the tooltip of an icon already there
 inline constexpr unsigned NIM_DELETE = 2;
 
 // Which fields of the record an add takes.

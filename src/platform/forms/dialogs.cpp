@@ -2,6 +2,8 @@
 
 #include "forms/application.h"
 
+#include <cstdio>
+
 namespace {
 
 QMessageBox::StandardButton ShowRealBox(const TMessageBoxRequest &request) {
@@ -25,6 +27,8 @@ QMessageBox::StandardButton ShowMessageBox(const TMessageBoxRequest &request) {
     // The program is ending on the session's or a newer instance's request: a box would hold it.
     if (Application && Application->Ending()) return QMessageBox::NoButton;
     ++boxesShown;
+    // Said on standard error as well, where a session's log keeps what the officer was told.
+    std::fprintf(stderr, "%s：%s\n", qUtf8Printable(request.Caption), qUtf8Printable(request.Text));
     const TMessageBoxPresenter presenter = Presenter(); // a copy: the box may swap it
     return presenter ? presenter(request) : ShowRealBox(request);
 }

@@ -31,7 +31,8 @@ void ExpectProgramsRecord(const TNotifyIconData &data, TForm1 *form) {
     EXPECT_EQ(data.uFlags, NIF_MESSAGE | NIF_ICON | NIF_TIP);
     EXPECT_EQ(data.uCallbackMessage, WM_TRAYNOTIFY);
     EXPECT_FALSE(data.hIcon.isNull());
-    EXPECT_STREQ(data.szTip, "Nelvata");
+    // The register of these tests is empty: the whole register's counts are naught.
+    EXPECT_STREQ(data.szTip, "Nelvata — 全部企业：超过55天 0 户，超过50天 0 户");
 }
 
 // A removal names the icon and nothing else.

@@ -52,15 +52,16 @@ class LoginStart : public ::testing::Test {
 
 TEST_F(LoginStart, StandsAboveQuitWithASeparatorAndQuitStaysLast) {
     const QList<QAction *> actions = form->PopupMenu1->Menu()->actions();
-    ASSERT_EQ(actions.size(), 5);
+    ASSERT_EQ(actions.size(), 6);
     EXPECT_EQ(actions[0], form->ImportItem->Action());
     EXPECT_EQ(actions[1], form->ExportItem->Action());
-    EXPECT_EQ(actions[2]->text(), QStringLiteral("登录时启动"));
-    EXPECT_TRUE(actions[2]->isCheckable());
-    EXPECT_FALSE(actions[2]->isChecked());
-    EXPECT_TRUE(actions[3]->isSeparator());
-    EXPECT_EQ(actions[4], form->N1->Action());
-    EXPECT_EQ(actions[4]->text(), QStringLiteral("退出"));
+    EXPECT_EQ(actions[2], form->OfficerItem->Action());
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("登录时启动"));
+    EXPECT_TRUE(actions[3]->isCheckable());
+    EXPECT_FALSE(actions[3]->isChecked());
+    EXPECT_TRUE(actions[4]->isSeparator());
+    EXPECT_EQ(actions[5], form->N1->Action());
+    EXPECT_EQ(actions[5]->text(), QStringLiteral("退出"));
 }
 
 TEST_F(LoginStart, CheckingWritesAnEntryStartingThisProgramWithOneAndUncheckingRemovesIt) {

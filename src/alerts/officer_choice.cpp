@@ -1,0 +1,91 @@
+// "我的企业" in the tray menu: whose enterprises the alert level, the tray icon and the alert
+// view follow. The names are the register's own (管理人员), read when the submenu opens; the
+// choice is kept in ruvo.conf as "[officer] name=", where a name written by hand works the same.
+#include "app/Unit1.h"
+#include "app/settings.h"
+#include "forms/events.h"
+#include "register/statements.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCollator>
+#include <QMenu>
+
+namespace {
+
+const QString kOfficerKey = QStringLiteral("officer/name");
+constexpr int kMostNames = 50;
+
+QString ChosenOfficer() {
+    const auto settings = OpenSettings();
+    return settings ? settings->value(kOfficerKey).toString().trimmed() : QString();
+}
+
+// The distinct names the register carries, in the order an officer reads a list of names.
+QStringList OfficerNames() {
+    TQuery names;
+    names.SQL->Add(QString::fromLatin1(kOfficerNames));
+    names.Open();
+    QStringList found;
+    for (names.First(); !names.Eof(); names.Next()) {
+        const QString name = names.Fields(0)->AsString().trimmed();
+        if (!name.isEmpty() && !found.contains(name)) found << name;
+    }
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    std::sort(found.begin(), found.end(), collator);
+    return found.mid(0, kMostNames);
+}
+
+} // namespace
+
+void TForm1::AddOfficerMenu() {
+    if (OfficerItem) return;
+    OfficerName = ChosenOfficer();
+    OfficerItem = new TMenuItem(this);
+    OfficerItem->SetCaption(QStringLiteral("我的企业"));
+    auto *submenu = new QMenu(PopupMenu1->Menu());
+    OfficerItem->Action()->setMenu(submenu);
+    // Above "登录时启动".
+    QMenu *menu = PopupMenu1->Menu();
+    QAction *below = LoginStartItem ? LoginStartItem->Action() : N1->Action();
+    menu->insertAction(below, OfficerItem->Action());
+    connect(submenu, &QMenu::aboutToShow, this, [this] { ShowOfficers(); });
+}
+
+// The register is read each time the submenu opens: names come and go with its rows. A name
+// chosen that no row carries stays listed, checked.
+void TForm1::ShowOfficers() {
+    QMenu *submenu = OfficerItem->Action()->menu();
+    submenu->clear();
+    auto *group = new QActionGroup(submenu);
+    const auto add = [&](const QString &caption, const QString &name) {
+        QAction *item = submenu->addAction(caption);
+        item->setCheckable(true);
+        item->setChecked(name == OfficerName);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, name] { RunGuarded([&] { ChooseOfficer(name); }); });
+    };
+    add(QStringLiteral("全部企业"), QString());
+    QStringList names;
+    try {
+        names = OfficerNames();
+    } catch (const EDatabaseError &) {
+        // A register out of reach lists no names; the choice made stays as it is.
+    }
+    if (!OfficerName.isEmpty() && !names.contains(OfficerName)) names.prepend(OfficerName);
+    if (!names.isEmpty()) submenu->addSeparator();
+    for (const QString &name : names)
+        add(name, name);
+}
+
+void TForm1::ChooseOfficer(const QString &name) {
+    if (const auto settings = OpenSettings()) {
+        if (name.isEmpty())
+            settings->remove(kOfficerKey);
+        else
+            settings->setValue(kOfficerKey, name);
+    }
+    OfficerName = name;
+    RefreshAlertLevel();
+    if (BrowseMode == 1 && Query1->Active()) ReloadListing(TListing::Ordered);
+}

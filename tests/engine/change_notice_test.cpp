@@ -1,0 +1,71 @@
+// The server register's change notice names the rows a statement changed, so that another
+// officer's listing reads just those; a change of many rows, or of none, says so.
+#include "server_register.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+namespace {
+
+class ChangeNotice : public ServerRegisterTest {
+  protected:
+    ChangeNotice() {
+        register_->Listen(QString::fromLatin1(kRegisterChannel),
+                          [this](const std::vector<qint64> &keys) { heard.push_back(keys); });
+    }
+    qint64 KeyOf(const QString &taxNo) {
+        return other_.Scalar(QStringLiteral("select id from dat where qysh=$1"), {taxNo})->toLongLong();
+    }
+    // What the next delivery names.
+    std::optional<std::vector<qint64>> Next() {
+        if (!QTest::qWaitFor([&] { return !heard.empty(); }, 10000)) return std::nullopt;
+        std::vector<qint64> keys = heard.front();
+        heard.erase(heard.begin());
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+
+    std::vector<std::vector<qint64>> heard;
+};
+
+TEST_F(ChangeNotice, NamesTheRowsAnInsertAnUpdateOrADeleteChanged) {
+    other_.Exec(QStringLiteral("insert into dat (qysh) values ('A'), ('B'), ('C')"));
+    const qint64 a = KeyOf(QStringLiteral("A")), b = KeyOf(QStringLiteral("B")),
+                 c = KeyOf(QStringLiteral("C"));
+    EXPECT_EQ(Next(), (std::vector<qint64>{a, b, c}));
+
+    other_.Exec(QStringLiteral("update dat set gmrq = current_date where qysh in ('A', 'C')"));
+    EXPECT_EQ(Next(), (std::vector<qint64>{a, c}));
+
+    other_.Exec(QStringLiteral("delete from dat where qysh = 'B'"));
+    EXPECT_EQ(Next(), (std::vector<qint64>{b}));
+}
+
+TEST_F(ChangeNotice, ManyRowsOrATruncationNameNoneAndAStatementThatChangedNothingSaysNothing) {
+    other_.Exec(QStringLiteral("insert into dat (qysh) select 'T' || i from generate_series(1, 150) i"));
+    EXPECT_EQ(Next(), std::vector<qint64>{}) << "150 keys are more than a notice names";
+
+    other_.Exec(QStringLiteral("update dat set qymc = 'x' where qysh = 'NONE'"));
+    other_.Exec(QStringLiteral("truncate dat"));
+    EXPECT_EQ(Next(), std::vector<qint64>{});
+    QTest::qWait(200);
+    EXPECT_TRUE(heard.empty()) << "the update that changed no row sent a notice";
+}
+
+TEST_F(ChangeNotice, ARegisterMadeByAnEarlierVersionGetsTheNamingNotice) {
+    // The earlier notice: one per statement, naming nothing.
+    for (const char *sql : {"drop trigger dat_rows_inserted on dat", "drop trigger dat_rows_updated on dat",
+                            "drop trigger dat_rows_deleted on dat", "drop trigger dat_truncated on dat",
+                            "create or replace function ruvo_dat_changed() returns trigger language plpgsql as "
+                            "$$begin perform pg_notify('ruvo_dat', ''); return null; end$$",
+                            "create trigger dat_changed after insert or update or delete or truncate on dat "
+                            "for each statement execute function ruvo_dat_changed()"})
+        other_.Exec(QString::fromLatin1(sql));
+    std::shared_ptr<TDatabase> again = MakeServerRegisterDatabase(server_.Connection());
+    again->Connect();
+    EXPECT_EQ(other_.Count(QStringLiteral("select 1 from pg_trigger where tgname = 'dat_changed'")), 0);
+    other_.Exec(QStringLiteral("insert into dat (qysh) values ('A')"));
+    EXPECT_EQ(Next(), (std::vector<qint64>{KeyOf(QStringLiteral("A"))}));
+}
+
+} // namespace

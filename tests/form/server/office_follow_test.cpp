@@ -1,0 +1,119 @@
+// An office on one register: a day-count refresh another officer's program is running is not
+// waited for, and followed when it ends; a colleague's save reaches an idle listing as just the
+// rows it changed.
+#include "server_program.h"
+
+#include "register/statements.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+constexpr int kEventMs = 15000; // a generous wait for a notice on a loaded machine
+
+class OfficeFollow : public ServerProgramTest {
+  protected:
+    // A row bought 60 days ago whose stored count is yesterday's refresh of another day.
+    void AddStaleRow(const QString &taxNo) {
+        other->Exec(QStringLiteral("insert into dat (qysh, gmrq, gmts) values ($1, current_date - 60, 0)"),
+                    {taxNo});
+    }
+    // Another officer's program, in the middle of its day-count refresh.
+    void OtherRefreshBegins() {
+        refresher.emplace(database.Connection());
+        refresher->Exec(QStringLiteral("begin"));
+        ASSERT_EQ(refresher->Scalar(
+                      QStringLiteral("select pg_try_advisory_xact_lock(hashtextextended($1, 0))::text"),
+                      {QString::fromLatin1(kDayCountRefresh)}),
+                  QStringLiteral("true"));
+        refresher->Exec(QStringLiteral("update dat set gmts = current_date - gmrq "
+                                       "where gmts is distinct from current_date - gmrq"));
+    }
+    void OtherRefreshEnds() { refresher->Exec(QStringLiteral("commit")); }
+    std::optional<int> ShownDayCount(const QString &taxNo) {
+        const int row = DisplayRowOf(taxNo);
+        if (row < 0) return std::nullopt;
+        TDataSet::ActiveRecordScope scope(form->Query1, row);
+        return form->Query1->FieldByName(QStringLiteral("gmts"))->AsInteger();
+    }
+
+    std::optional<RawConnection> refresher;
+};
+
+enum class When { AtStart, AtTheDayChange };
+
+class RefreshElsewhere : public OfficeFollow, public ::testing::WithParamInterface<When> {};
+
+TEST_P(RefreshElsewhere, IsNotWaitedForAndTheLevelAndListingFollowWhenItEnds) {
+    ASSERT_NO_FATAL_FAILURE(CreateServerRegister());
+    for (int i = 0; i < 5; ++i)
+        AddStaleRow(QStringLiteral("S%1").arg(i));
+    if (GetParam() == When::AtStart) {
+        ASSERT_NO_FATAL_FAILURE(OtherRefreshBegins());
+        ASSERT_NO_FATAL_FAILURE(StartOnServer());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(StartOnServer());
+        ASSERT_EQ(AlertLevel, 3);
+        // The next morning's counts are stale again; the program heard of it and follows.
+        other->Exec(QStringLiteral("update dat set gmts = 0"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AlertLevel == 1; }, kEventMs));
+        ASSERT_NO_FATAL_FAILURE(OtherRefreshBegins());
+        form->DayChanged();
+    }
+    EXPECT_EQ(AlertLevel, 1) << "the stored counts, while the other refresh runs";
+    EXPECT_EQ(ShownDayCount(QStringLiteral("S0")), 0);
+    EXPECT_TRUE(boxes.Texts().empty()) << "no box for a colleague's refresh";
+    shell.Clear();
+
+    OtherRefreshEnds();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AlertLevel == 3; }, kEventMs)) << "the level never followed";
+    EXPECT_EQ(shell.Count(ShellCall::Kind::AddIcon), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownDayCount(QStringLiteral("S4")) == 60; }, kEventMs));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ServerValue(QStringLiteral("S%1").arg(i), QStringLiteral("gmts")), QStringLiteral("60"));
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Office, RefreshElsewhere, ::testing::Values(When::AtStart, When::AtTheDayChange),
+                         [](const auto &info) {
+                             return std::string(info.param == When::AtStart ? "AtStart" : "AtTheDayChange");
+                         });
+
+TEST_F(OfficeFollow, AColleaguesSaveReachesAnIdleListingWithoutReadingItWhole) {
+    ASSERT_NO_FATAL_FAILURE(CreateServerRegister());
+    for (int i = 0; i < 200; ++i)
+        AddServerRow(QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')), i % 50);
+    ASSERT_NO_FATAL_FAILURE(StartOnServer());
+    ASSERT_EQ(AlertLevel, 1);
+    // The officer has looked over the whole listing: many rows read since it was opened.
+    for (int i = 0; i < form->Query1->RecordCount(); i += 20) {
+        TDataSet::ActiveRecordScope row(form->Query1, i);
+        form->Query1->FieldByName(QStringLiteral("qysh"))->AsString();
+    }
+    const quint64 readBefore = form->Query1->RowsRead();
+    ASSERT_GT(readBefore, 150u);
+    const QString current = CurrentTaxNo();
+    shell.Clear();
+
+    // A colleague records an enterprise bought 60 days ago, and moves another's purchase date.
+    AddServerRow(QStringLiteral("NEW"), 60);
+    other->Exec(QStringLiteral("update dat set gmrq = current_date - 49, gmts = 49 where qysh = 'R010'"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Query1->RecordCount() == 201; }, kEventMs));
+    EXPECT_GE(form->Query1->RowsRead(), readBefore) << "the listing was read again whole";
+    EXPECT_EQ(DisplayRowOf(QStringLiteral("NEW")), 0) << "the oldest purchase stands first";
+    EXPECT_EQ(AlertLevel, 3);
+    EXPECT_EQ(shell.Count(ShellCall::Kind::AddIcon), 1);
+    EXPECT_EQ(CurrentTaxNo(), current);
+    // R010 now stands among the rows bought 49 days ago, first of them as the oldest row. (Its
+    // new values may show before its own notice has come: another row's brought them in.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DisplayRowOf(QStringLiteral("R010")) == 1; }, kEventMs))
+        << "the moved row stayed at " << DisplayRowOf(QStringLiteral("R010"));
+    EXPECT_EQ(ShownDayCount(QStringLiteral("R010")), 49);
+    EXPECT_EQ(DisplayRowOf(QStringLiteral("R049")), 2);
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+} // namespace
