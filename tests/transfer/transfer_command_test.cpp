@@ -179,7 +179,7 @@ TEST_F(ServerTransferCommand, ImportAndExportWorkOnTheServer) {
     EXPECT_TRUE(out.contains(QStringLiteral("已导出 2 户"))) << out.toStdString();
     QFile csv(path);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(csv.readAll().contains(QStringLiteral("91B,丙").toUtf8()));
+    EXPECT_TRUE(csv.readAll().contains(QStringLiteral("91b,丙").toUtf8())) << "the stored spelling is kept";
     EXPECT_TRUE(folder.Rows().isEmpty()) << "the file beside the program is not the register";
 }
 
