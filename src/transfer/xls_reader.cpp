@@ -10,7 +10,8 @@ namespace {
 class XlsReader : public RecordSource {
   public:
     explicit XlsReader(const QString &path) {
-        if (freexl_open(QFile::encodeName(path).constData(), &handle_) != FREEXL_OK) {
+        // FreeXL may answer a broken file with success and no workbook.
+        if (freexl_open(QFile::encodeName(path).constData(), &handle_) != FREEXL_OK || !handle_) {
             if (handle_) freexl_close(handle_);
             throw WorkbookError{QStringLiteral("文件不是 .xls 工作簿，或已损坏")};
         }
