@@ -28,14 +28,18 @@ qsizetype Digits(QStringView text, qsizetype &pos) {
 
 } // namespace
 
-QString NormalTaxNumber(QStringView typed) {
-    QString text = typed.toString();
+void ToHalfWidth(QString &text) {
     for (QChar &c : text) {
         if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
             c = QChar(char16_t(c.unicode() - 0xFEE0));
         else if (c.unicode() == 0x3000)
             c = QLatin1Char(' ');
     }
+}
+
+QString NormalTaxNumber(QStringView typed) {
+    QString text = typed.toString();
+    ToHalfWidth(text);
     return text.trimmed();
 }
 

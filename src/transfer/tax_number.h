@@ -7,7 +7,9 @@
 // row, the grid and the import, so that a number is the same enterprise wherever it is typed.
 
 // Full-width letters, digits and signs (an input method's full-width mode) as their half-width
-// forms, and blanks of either width around the number dropped.
+// forms, character for character, as they are typed.
+void ToHalfWidth(QString &text);
+// The same, with blanks of either width around the number dropped.
 QString NormalTaxNumber(QStringView typed);
 
 // What a spreadsheet leaves of a long number it took for a quantity: an exponent form such as
