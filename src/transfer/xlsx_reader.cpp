@@ -22,22 +22,23 @@ int ColumnOf(QStringView reference) {
     return letters ? column - 1 : -1;
 }
 
+// Also when the reader's construction fails half way.
+struct ZipDiscard {
+    void operator()(zip_t *archive) const { zip_discard(archive); }
+};
+
 class XlsxReader : public RecordSource {
   public:
     explicit XlsxReader(const QString &path) {
         int error = 0;
-        archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        archive_.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
         if (!archive_) throw WorkbookError{QStringLiteral("文件不是 .xlsx 工作簿")};
-        parts_ = ReadXlsxParts(archive_);
-        sheet_ = std::make_unique<ZipMember>(archive_, parts_.firstSheet);
+        parts_ = ReadXlsxParts(archive_.get());
+        sheet_ = std::make_unique<ZipMember>(archive_.get(), parts_.firstSheet);
         if (!sheet_->Found()) throw WorkbookError{QStringLiteral("工作簿已损坏：缺少第一张工作表")};
         xml_.setDevice(sheet_.get());
     }
-    ~XlsxReader() override {
-        xml_.setDevice(nullptr);
-        sheet_.reset();
-        zip_discard(archive_);
-    }
+    ~XlsxReader() override { xml_.setDevice(nullptr); }
 
     bool Next(CsvRecord &record) override {
         record.fields.clear();
@@ -131,7 +132,7 @@ class XlsxReader : public RecordSource {
         return NumberCellText(number);
     }
 
-    zip_t *archive_ = nullptr;
+    std::unique_ptr<zip_t, ZipDiscard> archive_; // outlives the member read from it
     XlsxParts parts_;
     std::unique_ptr<ZipMember> sheet_;
     QXmlStreamReader xml_;
