@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -57,6 +58,36 @@ QString ImportFile() {
     return path;
 }
 
+// The same rows in a workbook as a spreadsheet program saves it: texts in the shared strings,
+// the purchase date a date cell.
+QString ImportWorkbook() {
+    const QString path = DataFile(QStringLiteral("import-%1.xlsx").arg(kImportRows));
+    if (QFile::exists(path)) return path;
+    const QString part = path + QStringLiteral(".part.xlsx");
+    lxw_workbook *book = workbook_new(part.toUtf8().constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format *dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "yyyy/m/d");
+    const char *titles[] = {"企业税号", "企业名称", "法人姓名", "联系电话", "购买日期", "管理人员"};
+    for (int c = 0; c < 6; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), titles[c], nullptr);
+    for (int i = 0; i < kImportRows; ++i) {
+        const ImportRow r = RowToImport(i);
+        const lxw_row_t row = lxw_row_t(i + 1);
+        worksheet_write_string(sheet, row, 0, r.taxNo.constData(), nullptr);
+        worksheet_write_string(sheet, row, 1, r.name.constData(), nullptr);
+        worksheet_write_string(sheet, row, 2, r.person.constData(), nullptr);
+        worksheet_write_string(sheet, row, 3, r.phone.constData(), nullptr);
+        const QDate date = TDateTime(double(r.day)).ToDate();
+        lxw_datetime when = {date.year(), date.month(), date.day(), 0, 0, 0};
+        worksheet_write_datetime(sheet, row, 4, &when, dateFormat);
+        worksheet_write_string(sheet, row, 5, r.officer.constData(), nullptr);
+    }
+    if (workbook_close(book) != LXW_NO_ERROR) throw std::runtime_error("cannot write the import workbook");
+    QFile::rename(part, path);
+    return path;
+}
+
 // A fresh copy of the generated register for each run, made outside the timing.
 QString FreshRegister(benchmark::State &state) {
     state.PauseTiming();
@@ -73,8 +104,7 @@ long PeakKilobytes() {
     return usage.ru_maxrss;
 }
 
-void ImportThroughRuvo(benchmark::State &state) {
-    const QString file = ImportFile();
+void ImportThroughRuvo(benchmark::State &state, const QString &file) {
     for (auto _ : state) {
         const QString path = FreshRegister(state);
         auto database = MakeRegisterDatabase(path);
@@ -83,6 +113,7 @@ void ImportThroughRuvo(benchmark::State &state) {
         const ImportSummary summary = ImportRegister(*database, file, options);
         if (summary.added != kImportRows) state.SkipWithError("rows were refused");
     }
+    state.counters["file_MB"] = double(QFileInfo(file).size()) / (1 << 20);
     state.counters["peak_MB"] = double(PeakKilobytes()) / 1024;
 }
 
@@ -130,7 +161,14 @@ void RegisterTransferBenchmarks() {
     const auto name = [](const char *operation, const char *route) {
         return std::string(operation) + "/" + route + "/" + std::to_string(kImportRows);
     };
-    benchmark::RegisterBenchmark(name("import", "ruvo").c_str(), ImportThroughRuvo)
+    benchmark::RegisterBenchmark(name("import", "ruvo").c_str(),
+                                 [](benchmark::State &state) { ImportThroughRuvo(state, ImportFile()); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    // The same rows from a workbook, beside the CSV above.
+    benchmark::RegisterBenchmark(name("import_xlsx", "ruvo").c_str(),
+                                 [](benchmark::State &state) { ImportThroughRuvo(state, ImportWorkbook()); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

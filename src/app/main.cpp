@@ -1,13 +1,11 @@
 #include "app/Unit1.h"
 #include "app/command_line.h"
-#include "app/transfer_command.h"
 #include "forms/application.h"
 
 #include <exception>
 
 int main(int argc, char *argv[]) {
     if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
-    if (const auto exitCode = RunTransferCommand(argc, argv)) return *exitCode;
     TApplication application(argc, argv);
     try {
         Application->Initialize();

@@ -1,5 +1,7 @@
 #include "app/transfer_command.h"
 
+#include "app/command_line.h"
+
 #include "app/program_directory.h"
 #include "app/register_choice.h"
 #include "register/register_file.h"
@@ -17,35 +19,6 @@
 
 namespace {
 
-struct TransferRequest {
-    enum class Kind { Import, Export } kind;
-    QString file;
-    bool dryRun = false;
-    bool valid = true;
-};
-
-std::optional<TransferRequest> ReadRequest(int argc, char *argv[]) {
-    std::optional<TransferRequest> request;
-    bool dryRun = false, valid = true;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        const bool isImport = arg == QLatin1String("--import"), isExport = arg == QLatin1String("--export");
-        if (isImport || isExport) {
-            if (request || i + 1 >= argc) valid = false;
-            request =
-                TransferRequest{isImport ? TransferRequest::Kind::Import : TransferRequest::Kind::Export,
-                                i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString()};
-        } else if (arg == QLatin1String("--dry-run")) {
-            dryRun = true;
-        }
-    }
-    if (!request) return std::nullopt;
-    request->dryRun = dryRun;
-    request->valid =
-        valid && !request->file.isEmpty() && (!dryRun || request->kind == TransferRequest::Kind::Import);
-    return request;
-}
-
 void Print(std::FILE *stream, const QString &text) {
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stream);
     std::fflush(stream);
@@ -56,11 +29,12 @@ QString RegisterPath() {
     return QDir(RegisterDirectory()).absoluteFilePath(QString::fromLatin1(kRegisterFileName));
 }
 
-int Import(const TransferRequest &request) {
+int Import(const CommandLine &request) {
     ImportOptions options;
     options.dryRun = request.dryRun;
     options.today = qint64(Date().Value);
     options.refused = [](const RefusedLine &line) { Print(stderr, RefusedLineText(line)); };
+    options.warned = options.refused;
     // A trial never makes a register file: without one it runs on an empty one of its own.
     // A server register is worked on where it is; a trial there leaves it unchanged too.
     const QString server = ChosenServerRegister();
@@ -83,7 +57,7 @@ int Import(const TransferRequest &request) {
     return 1;
 }
 
-int Export(const TransferRequest &request) {
+int Export(const CommandLine &request) {
     if (!IsExportFileName(request.file)) {
         Print(stderr, QStringLiteral("没有导出：只能导出为 .csv 或 .xlsx 文件"));
         return 1;
@@ -110,15 +84,8 @@ int Export(const TransferRequest &request) {
 
 } // namespace
 
-std::optional<int> RunTransferCommand(int argc, char *argv[]) {
-    const std::optional<TransferRequest> request = ReadRequest(argc, argv);
-    if (!request) return std::nullopt;
+int RunTransferCommand(const CommandLine &line, int argc, char *argv[]) {
     // No window and no display: the application object is the core one.
     QCoreApplication application(argc, argv);
-    if (!request->valid) {
-        Print(stderr,
-              QStringLiteral("用法：ruvo --import 文件 [--dry-run]\n　　　ruvo --export 文件.csv|文件.xlsx"));
-        return 1;
-    }
-    return request->kind == TransferRequest::Kind::Import ? Import(*request) : Export(*request);
+    return line.mode == CommandLine::Mode::Import ? Import(line) : Export(line);
 }

@@ -1,4 +1,5 @@
 #include "transfer/export_writers.h"
+#include "transfer/formula_guard.h"
 #include "transfer/register_export.h"
 
 #include <QFile>
@@ -6,9 +7,10 @@
 namespace {
 
 // RFC 4180: a field holding a separator, a quote or a line break goes in quotes; spaces at
-// either end too, since a reader may trim them.
+// either end too, since a reader may trim them. A text a spreadsheet would run as a formula is
+// kept a text.
 void AppendField(QByteArray &out, const QString &text) {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = GuardedCell(text).toUtf8();
     const bool quote = utf8.contains(',') || utf8.contains('"') || utf8.contains('\n') ||
                        utf8.contains('\r') || utf8.startsWith(' ') || utf8.endsWith(' ') ||
                        utf8.contains('\t');

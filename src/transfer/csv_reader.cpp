@@ -31,7 +31,7 @@ bool IsUtf8(std::istream &in) {
 
 } // namespace
 
-CsvReader::CsvReader(std::istream &in) : in_(in) {
+CsvReader::CsvReader(std::istream &in, qint64 size) : in_(in), size_(size) {
     encoding_ = IsUtf8(in_) ? TextEncoding::Utf8 : TextEncoding::Gb18030;
     in_.clear();
     in_.seekg(0);
@@ -108,6 +108,7 @@ bool CsvReader::Next(CsvRecord &record) {
     std::string field;
     std::size_t total = 0;
     bool inQuotes = false, quoted = false;
+    qint64 quoteLine = 0;
     const auto keep = [&](char c) {
         if (++total <= kMaxRecordBytes)
             field.push_back(c);
@@ -121,7 +122,10 @@ bool CsvReader::Next(CsvRecord &record) {
     };
     for (;;) {
         const int next = Peek();
-        if (next < 0) break; // an unclosed quote runs to the end of the stream
+        if (next < 0) {
+            if (inQuotes) throw CsvError{quoteLine, CsvError::Kind::UnclosedQuote};
+            break;
+        }
         const char c = char(next);
         ++pos_;
         if (inQuotes) {
@@ -150,6 +154,7 @@ bool CsvReader::Next(CsvRecord &record) {
             break;
         } else if (c == '"' && field.empty() && !quoted) {
             inQuotes = quoted = true;
+            quoteLine = line_;
         } else {
             keep(c);
         }

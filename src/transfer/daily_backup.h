@@ -10,7 +10,9 @@ inline constexpr char kBackupFolder[] = "backups";
 inline constexpr int kBackupsKept = 30;
 
 // Copies the register at `registerPath` into backups/dat-YYYY-MM-DD.sqlite beside it, once a
-// day (a copy of `today` already there is kept), and removes all but the newest `keep` copies.
+// day (a copy of `today` already there is kept), and removes all but the newest `keep` copies
+// (names of real dates only; never the copy just made). The folder is the user's alone (0700),
+// and so are the copies (0600).
 // Gives the copy made, or the empty text when today's existed. Throws EDatabaseError or
 // std::runtime_error with the reason.
 QString BackUpRegisterDaily(const QString &registerPath, const QDate &today, int keep = kBackupsKept);

@@ -17,6 +17,8 @@ struct ImportOptions {
     qint64 today = 0;    // day number the day counts are reckoned from
     // Told of each refused line as it is met.
     std::function<void(const RefusedLine &)> refused;
+    // Told of each line taken with a doubt the officer should look at (a check character).
+    std::function<void(const RefusedLine &)> warned;
     // Told of the bytes read so far and the file's size; returning false cancels the import.
     std::function<bool(qint64 done, qint64 total)> progress;
 };
@@ -24,7 +26,9 @@ struct ImportOptions {
 struct ImportSummary {
     qint64 added = 0;
     qint64 updated = 0;
+    qint64 unchanged = 0; // known rows the file would not change: left unwritten
     qint64 refused = 0;
+    qint64 warned = 0; // lines taken with a warning
     QStringList unknownColumns;
     bool dryRun = false;
     bool cancelled = false; // nothing was written
@@ -36,9 +40,10 @@ struct ImportFailure {
 };
 
 // Merges a CSV file into the register in one transaction: a row whose tax number the
-// register holds (letter case ignored) takes the file's non-empty columns, its purchase
-// date never moving backwards; a new tax number is appended; every touched row's day
-// count is reckoned from today. Refused lines are reported and the rest goes in. An
+// register holds (letter case ignored) takes the file's non-empty columns, keeping its own
+// spelling of the number and its purchase date never moving backwards; a new tax number is
+// appended; every touched row's day count is reckoned from today; a row the file would not
+// change is not written. Refused lines are reported and the rest goes in. An
 // engine failure rolls everything back and is thrown as EDatabaseError.
 ImportSummary ImportRegister(TDatabase &database, const QString &path, const ImportOptions &options);
 

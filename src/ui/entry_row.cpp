@@ -2,6 +2,7 @@
 // updates, reuses or appends a register row.
 #include "app/Unit1.h"
 #include "forms/dialogs.h"
+#include "transfer/tax_number.h"
 #include "ui/scroll_return.h"
 #include "ui/write_refusals.h"
 
@@ -34,6 +35,13 @@ void FillIfNotEmpty(TEdit *edit, TDataSet *dataSet, const QString &column)
     if (!ColumnText(dataSet, column).isEmpty()) edit->SetText(dataSet->FieldValues[column].AsText());
 }
 
+// A number typed in an input method's full-width mode is the same enterprise as its usual form.
+void UseNormalTaxNumber(TEdit *edit)
+{
+    const QString normal = NormalTaxNumber(edit->Text());
+    if (normal != edit->Text()) edit->SetText(normal);
+}
+
 void UseCaseInsensitiveLookups()
 {
     LocateOpts.Clear();
@@ -51,6 +59,7 @@ void TForm1::Edit6KeyPress(TObject *, TChar &Key) { EnterMovesTo(Key, BitBtn1); 
 void TForm1::Edit1Exit(TObject *Sender)
 {
     Q_UNUSED(Sender);
+    UseNormalTaxNumber(Edit1);
     if (Edit1->Text().isEmpty()) return;
     RetryAwaitedRegister();
     EntryRowMove move;
@@ -82,6 +91,7 @@ void TForm1::Edit4Exit(TObject *Sender)
 void TForm1::BitBtn1Click(TObject *Sender)
 {
     Q_UNUSED(Sender);
+    UseNormalTaxNumber(Edit1);
     RetryAwaitedRegister();
     try {
         EntryRowMove move;

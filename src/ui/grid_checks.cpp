@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 #include "forms/dialogs.h"
 #include "forms/events.h"
+#include "transfer/tax_number.h"
 #include "ui/register_columns.h"
 #include "ui/scroll_return.h"
 #include "ui/write_refusals.h"
@@ -19,6 +20,18 @@ void ReopenListingAfterThisStep(TForm1 *form) {
             form->Query1->Open();
         });
     });
+}
+
+// The tax number of the grid's row, a full-width one put into its usual form (written with the
+// row's commit that follows).
+QString GridTaxNo(TDataSet *query) {
+    const QString typed = query->FieldByName(QStringLiteral("qysh"))->AsString();
+    const QString normal = NormalTaxNumber(typed);
+    if (normal != typed && !normal.isEmpty()) {
+        query->Edit();
+        query->FieldValues[QStringLiteral("qysh")] = normal;
+    }
+    return normal;
 }
 
 void WarnOfDuplicate(int recNo) {
@@ -42,7 +55,7 @@ void TForm1::DBGrid1ColExit(TObject *Sender) {
         return;
     }
 
-    const QString taxNo = Query1->FieldByName(QStringLiteral("qysh"))->AsString();
+    const QString taxNo = GridTaxNo(Query1);
     if (taxNo.isEmpty()) return;
     Query1->Edit();
     Query1->Post();
@@ -60,7 +73,7 @@ void TForm1::Query1BeforeScroll(TDataSet *DataSet) {
     ReturnRecNo = 0;
     if (ReturningToRow()) return; // the return move checks nothing, or it would bounce
     if (!SelectedColumnShows(DBGrid1, QStringLiteral("qysh")) || BrowseMode != 0) return;
-    const QString taxNo = Query1->FieldByName(QStringLiteral("qysh"))->AsString();
+    const QString taxNo = GridTaxNo(Query1);
     if (taxNo.isEmpty()) return;
     Query1->Edit();
     Query1->Post();

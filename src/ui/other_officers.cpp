@@ -1,7 +1,8 @@
-// A register shared on a server: another officer's change reaches this officer's listing and
-// level by the same idle path as a new day. The notice names the rows it changed, so an idle
-// listing reads just those again; a change of many rows (an import, a day-count refresh), or
-// one that names none, reopens it whole.
+// Another officer's change (a notice from the server), or another program's (a register file
+// written by someone else), reaches this officer's listing and level by the same idle path as
+// a new day. A server's notice names the rows it changed, so an idle listing reads just those
+// again; a change of many rows (an import, a day-count refresh), or one that names none, as a
+// file's never does, reopens it whole.
 #include "app/Unit1.h"
 #include "register/server_schema.h"
 

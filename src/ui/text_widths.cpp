@@ -2,6 +2,7 @@
 // their widths from the open listing, so they follow the register file; a pasted text
 // too long for its column is refused with a word rather than cut on the way to the file.
 #include "app/Unit1.h"
+#include "transfer/tax_number.h"
 #include "forms/dialogs.h"
 
 namespace {
@@ -34,6 +35,9 @@ void WarnTooLong(const QString &title, int bytes) {
 void TForm1::FitEntryRowToColumns() {
     for (const EntryColumn &entry : entryColumns)
         (this->*entry.edit)->SetMaxByteLength(Query1->FieldByName(QLatin1String(entry.column))->Size());
+    // A tax number typed in an input method's full-width mode is measured as it is kept.
+    Edit1->SetInputForm(ToHalfWidth);
+    DBGrid1->SetInputForm(QStringLiteral("qysh"), ToHalfWidth);
 }
 
 void TForm1::EntryTextTooLong(TObject *Sender) {

@@ -76,7 +76,7 @@ void TForm1::ImportItemClick(TObject *) {
     if (guard.Busy()) return;
     const QString file =
         ChooseFile(QFileDialog::AcceptOpen, QStringLiteral("导入登记簿"),
-                   {QStringLiteral("CSV 文件 (*.csv *.txt)"), QStringLiteral("所有文件 (*)")});
+                   {QStringLiteral("登记簿文件 (*.csv *.txt *.xlsx *.xls)"), QStringLiteral("所有文件 (*)")});
     if (file.isEmpty()) return;
     // A grid edit in progress is written first, or refused as any other write is.
     if (Query1->Active()) Query1->CheckBrowseMode();
@@ -90,6 +90,7 @@ void TForm1::ImportItemClick(TObject *) {
     options.refused = [&refusedLines](const RefusedLine &line) {
         if (refusedLines.size() < kRefusedShown) refusedLines << RefusedLineText(line);
     };
+    options.warned = options.refused;
     ImportSummary summary;
     try {
         TransferProgress progress(QStringLiteral("正在导入 %1 …").arg(QFileInfo(file).fileName()));
@@ -113,8 +114,8 @@ void TForm1::ImportItemClick(TObject *) {
     QString text = ImportSummaryText(summary);
     if (!refusedLines.isEmpty()) {
         text += QStringLiteral("\n\n") + refusedLines.join(QLatin1Char('\n'));
-        if (summary.refused > refusedLines.size())
-            text += QStringLiteral("\n……另有 %1 行被拒绝").arg(summary.refused - refusedLines.size());
+        if (summary.refused + summary.warned > refusedLines.size())
+            text += QStringLiteral("\n……另有 %1 行未列出").arg(summary.refused + summary.warned - refusedLines.size());
     }
     ShowMessage(text);
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -100,6 +101,48 @@ TEST_F(DailyBackup, AtStartAFileThatIsNotARegisterIsNeitherCopiedNorAStopper) {
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_NE(told.find("备份没有做成"), std::string::npos) << told;
     EXPECT_FALSE(Backups().exists());
+}
+
+// The copies hold names and telephone numbers: the user's alone whatever the umask, and a
+// folder an older program made readable to all is closed again.
+TEST_F(DailyBackup, FolderAndCopiesAreTheUsersAloneUnderAnOpenUmask) {
+    const mode_t before = ::umask(022);
+    ASSERT_TRUE(QDir().mkpath(Backups().path()));
+    ASSERT_TRUE(QFile::setPermissions(Backups().path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                            QFile::ReadOther | QFile::ExeOther |
+                                                            QFile::ReadGroup | QFile::ExeGroup));
+    const QString old = folder.WriteFile(QStringLiteral("backups/dat-2026-12-14.sqlite"), "old copy");
+    const QString made = BackUpRegisterDaily(RegisterPath(), QDate(2026, 12, 15));
+    ::umask(before);
+    const auto mode = [](const QString &path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(Backups().path()), 0700u);
+    EXPECT_EQ(mode(made), 0600u);
+    EXPECT_EQ(mode(old), 0600u);
+}
+
+TEST_F(DailyBackup, RetentionCountsOnlyRealDatesAndKeepsTheCopyJustMadeWhenTheClockWentBack) {
+    ASSERT_TRUE(QDir().mkpath(Backups().path()));
+    const QStringList impossible = {"dat-2020-01-32.sqlite", "dat-2020-13-01.sqlite", "dat-2099-02-30.sqlite"};
+    for (const QString &name : impossible)
+        folder.WriteFile(QStringLiteral("backups/") + name, "not a copy of a day");
+    const QDate first(2026, 11, 1);
+    for (int day = 0; day < kBackupsKept; ++day)
+        BackUpRegisterDaily(RegisterPath(), first.addDays(day));
+    // Set back by a year: that day's copy is made and kept; the oldest of the others goes.
+    const QString made = BackUpRegisterDaily(RegisterPath(), QDate(2025, 11, 1));
+    EXPECT_TRUE(QFile::exists(made));
+    const QStringList copies = Backups().entryList({QStringLiteral("dat-*")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(copies.size(), kBackupsKept + impossible.size());
+    for (const QString &name : impossible)
+        EXPECT_TRUE(copies.contains(name)) << name.toStdString();
+    EXPECT_TRUE(copies.contains(QStringLiteral("dat-2025-11-01.sqlite")));
+    EXPECT_FALSE(copies.contains(QStringLiteral("dat-2026-11-01.sqlite")));
+    EXPECT_TRUE(copies.contains(QStringLiteral("dat-2026-11-02.sqlite")));
+    EXPECT_TRUE(copies.contains(QStringLiteral("dat-2026-11-30.sqlite")));
 }
 
 } // namespace

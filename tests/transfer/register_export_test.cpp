@@ -61,6 +61,49 @@ TEST_F(RegisterExport, RoundTripIntoAnEmptyRegisterGivesTheSameRows) {
     EXPECT_EQ(after, before);
 }
 
+// Texts a spreadsheet program would run as formulas, and how the CSV writes them.
+struct FormulaCell {
+    const char *text;
+    const char *written; // the CSV field
+};
+
+TEST(CsvExport, FormulaTextsAreWrittenAsTextsAndComeBackExactly) {
+    const FormulaCell cells[] = {
+        {"=HYPERLINK(\"http://x\";\"y\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\""},
+        {"+86 10 1234", "'+86 10 1234"},
+        {"-3", "'-3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tTAB", "\"'\tTAB\""},
+        {"\rCR", "\"'\rCR\""},
+        {"'=already quoted", "''=already quoted"},
+        {"'plain quote", "'plain quote"},
+        {"a=b", "a=b"},
+    };
+    TransferFolder folder;
+    int n = 0;
+    for (const FormulaCell &cell : cells)
+        folder.AddRow(QStringLiteral("91F%1").arg(++n), QString::fromUtf8(cell.text));
+    const QString path = folder.FilePath(QStringLiteral("out.csv"));
+    ASSERT_EQ(ExportRegister(folder.Register(), path), n);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    n = 0;
+    for (const FormulaCell &cell : cells)
+        EXPECT_TRUE(csv.contains("91F" + QByteArray::number(++n) + "," + cell.written + ","))
+            << cell.written << "\n" << csv.toStdString();
+
+    TransferFolder empty;
+    ImportOptions options;
+    options.today = kToday;
+    const ImportSummary summary = ImportRegister(empty.Register(), path, options);
+    EXPECT_EQ(summary.added, n);
+    QStringList before = folder.Rows(), after = empty.Rows();
+    before.sort();
+    after.sort();
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(RegisterExport, UnknownExtensionIsRefusedAndNothingWritten) {
     EXPECT_THROW(ExportRegister(folder.Register(), folder.FilePath(QStringLiteral("out.txt"))),
                  ExportFailure);

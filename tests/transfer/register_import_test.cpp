@@ -1,6 +1,7 @@
 #include "transfer/register_import.h"
 #include "transfer_files.h"
 
+#include "db/bulk_statement.h"
 #include "sysutils/datetime.h"
 #include "sysutils/exceptions.h"
 
@@ -72,8 +73,9 @@ TEST_F(RegisterImport, KnownTaxNumberTakesTheFilesNonEmptyColumnsWhateverItsLett
         Import(QStringLiteral("企业税号,企业名称,法人姓名,管理人员\n91ABC,新名,,李四\n").toUtf8());
     EXPECT_EQ(summary.updated, 1);
     EXPECT_EQ(summary.added, 0);
-    // The day count of a touched row is reckoned again even though the date stayed.
-    EXPECT_EQ(folder.Rows(), QStringList{"91ABC|新名|张三||2026-12-01|14|李四"});
+    // The day count of a touched row is reckoned again even though the date stayed; the stored
+    // number keeps its spelling.
+    EXPECT_EQ(folder.Rows(), QStringList{"91abc|新名|张三||2026-12-01|14|李四"});
 }
 
 TEST_F(RegisterImport, ARegisterWithoutTheUniqueIndexIsMergedAllTheSame) {
@@ -83,7 +85,7 @@ TEST_F(RegisterImport, ARegisterWithoutTheUniqueIndexIsMergedAllTheSame) {
         Import(QStringLiteral("企业税号,企业名称\n91ABC,新名\n91NEW,新户\n").toUtf8());
     EXPECT_EQ(summary.updated, 1);
     EXPECT_EQ(summary.added, 1);
-    EXPECT_EQ(folder.Rows(), (QStringList{"91ABC|新名|||||", "91NEW|新户|||||"}));
+    EXPECT_EQ(folder.Rows(), (QStringList{"91abc|新名|||||", "91NEW|新户|||||"}));
 }
 
 struct DateMerge {
@@ -99,7 +101,7 @@ TEST_P(PurchaseDateMerge, NeverMovesBackwards) {
         QStringLiteral("企业税号,购买日期\n91a,%1\n").arg(QString::fromUtf8(GetParam().fileDate)).toUtf8());
     const QString date = QString::fromUtf8(GetParam().expected);
     const qint64 count = kToday - qint64(TDateTime::FromDate(QDate::fromString(date, Qt::ISODate)).Value);
-    EXPECT_EQ(folder.Rows(), QStringList{QStringLiteral("91a||||%1|%2|").arg(date).arg(count)});
+    EXPECT_EQ(folder.Rows(), QStringList{QStringLiteral("91A||||%1|%2|").arg(date).arg(count)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PurchaseDateMerge,
@@ -148,8 +150,103 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"NameTooLongInGbkBytes", "91X," + k41Chinese + ",,", "企业名称太长"},
                       Refusal{"TaxNumberTooLong", "123456789012345678901,,,", "企业税号太长"},
                       Refusal{"OfficerTooLong", "91X,,,张三李四王五赵六钱七孙", "管理人员太长"},
-                      Refusal{"SameTaxNumberTwice", "91ok,又一个,,", "第 2 行已经出现过"}),
+                      Refusal{"SameTaxNumberTwice", "91ok,又一个,,", "第 2 行已经出现过"},
+                      Refusal{"SameTaxNumberTwiceOnceFullWidth", "９１ＯＫ,又一个,,", "第 2 行已经出现过"},
+                      Refusal{"DateAfterToday", "91X,某,2026/12/16,", "晚于今天"},
+                      Refusal{"YearSlip", "91X,某,2052/3/5,", "晚于今天"},
+                      Refusal{"SpreadsheetExponent", "9.13701E+17,某,,", "电子表格"},
+                      Refusal{"SpreadsheetExponentLowerCase", "9.13701e+17,某,,", "电子表格"},
+                      Refusal{"SpreadsheetWholeExponent", "913701E+12,某,,", "电子表格"},
+                      Refusal{"SpreadsheetDecimalPoint", "913701000000000000.0,某,,", "电子表格"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Tax numbers as input methods and old registers write them.
+struct TaxNumberCase {
+    const char *name;
+    const char *stored; // a row already in the register, or null
+    const char *line;   // after the header 企业税号,企业名称
+    QStringList rows;   // the register afterwards
+    const char *warning = nullptr;
+};
+
+void PrintTo(const TaxNumberCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class TaxNumbers : public RegisterImport, public ::testing::WithParamInterface<TaxNumberCase> {};
+
+TEST_P(TaxNumbers, AreTakenInTheirUsualFormWithTheStoredSpellingKept) {
+    const TaxNumberCase &c = GetParam();
+    if (c.stored) folder.AddRow(QString::fromUtf8(c.stored), QStringLiteral("旧"));
+    std::vector<RefusedLine> warned;
+    const QString path = folder.WriteFile(
+        QStringLiteral("in.csv"), QByteArray("企业税号,企业名称\n") + c.line + "\n");
+    ImportOptions options;
+    options.today = kToday;
+    options.refused = [this](const RefusedLine &line) { refused.push_back(line); };
+    options.warned = [&warned](const RefusedLine &line) { warned.push_back(line); };
+    const ImportSummary summary = ImportRegister(folder.Register(), path, options);
+    EXPECT_EQ(summary.refused, 0);
+    EXPECT_EQ(folder.Rows(), c.rows);
+    if (!c.warning) {
+        EXPECT_TRUE(warned.empty()) << warned[0].reason.toStdString();
+        return;
+    }
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0].line, 2);
+    EXPECT_TRUE(warned[0].reason.contains(QString::fromUtf8(c.warning))) << warned[0].reason.toStdString();
+    EXPECT_EQ(summary.warned, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaxNumbers,
+    ::testing::Values(
+        TaxNumberCase{"FullWidthIsHalfWidth", nullptr, "９１３７０１００ＭＡ３Ｃ６００００Ｗ,甲",
+                      {"91370100MA3C60000W|甲|||||"}},
+        TaxNumberCase{"FullWidthBlanksAround", nullptr, "\xE3\x80\x80９１３５０１００Ｍ０００１００Ｙ４３\xE3\x80\x80,甲",
+                      {"91350100M000100Y43|甲|||||"}},
+        TaxNumberCase{"FullWidthFindsTheStoredRow", "91370100MA3C60000W", "９１３７０１００ｍａ３ｃ６００００ｗ,新",
+                      {"91370100MA3C60000W|新|||||"}},
+        TaxNumberCase{"OtherLetterCaseKeepsTheStoredSpelling", "91370100MA3C60000W", "91370100ma3c60000w,新",
+                      {"91370100MA3C60000W|新|||||"}},
+        TaxNumberCase{"WrongCheckCharacterIsTakenWithAWarning", nullptr, "91370100MA3C600001,甲",
+                      {"91370100MA3C600001|甲|||||"}, "校验位不符"},
+        TaxNumberCase{"AnOlderFifteenDigitNumberIsNoCode", nullptr, "370102123456789,甲",
+                      {"370102123456789|甲|||||"}},
+        TaxNumberCase{"ALetterEInACodeIsNoExponent", nullptr, "9137010012E3456789,甲",
+                      {"9137010012E3456789|甲|||||"}, "校验位不符"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RegisterImport, ASecondImportOfTheSameFileChangesNothingAndSaysSo) {
+    folder.AddRow(QStringLiteral("91OLD"), QStringLiteral("旧"), DayOf(2026, 12, 10), 5);
+    folder.Exec(QStringLiteral("create table writes(n)"));
+    const QByteArray file = QStringLiteral("企业税号,企业名称,购买日期,管理人员\n"
+                                           "91A,甲,2026/12/1,王五\n91B,乙,,\n91old,,2026/12/1,\n")
+                                .toUtf8();
+    const ImportSummary first = Import(file);
+    EXPECT_EQ(std::tie(first.added, first.updated, first.unchanged), std::tuple(2, 0, 1));
+    const QStringList rows = folder.Rows();
+    folder.Exec(QStringLiteral("create trigger written after update on dat begin insert into writes values(1); end"));
+    const auto writes = [this] {
+        TBulkStatement count(folder.Register(), QStringLiteral("select count(*) from writes"));
+        EXPECT_TRUE(count.Next());
+        return std::get<qint64>(count.Value(0, TFieldType::ftInteger));
+    };
+    for (const bool dryRun : {true, false}) {
+        const ImportSummary again = Import(file, dryRun);
+        EXPECT_EQ(std::tie(again.added, again.updated, again.unchanged, again.refused), std::tuple(0, 0, 3, 0))
+            << "dry run: " << dryRun;
+        EXPECT_TRUE(ImportSummaryText(again).startsWith(QStringLiteral("新增 0 户，更新 0 户，未变 3 户，拒绝 0 行。")))
+            << ImportSummaryText(again).toStdString();
+    }
+    EXPECT_EQ(writes(), 0);
+    EXPECT_EQ(folder.Rows(), rows);
+    // One cell differing makes the row an update again, and the dry run says so too.
+    const QByteArray changed = QStringLiteral("企业税号,管理人员\n91b,李四\n").toUtf8();
+    EXPECT_EQ(Import(changed, true).updated, 1);
+    EXPECT_EQ(Import(changed).updated, 1);
+    EXPECT_EQ(writes(), 1);
+}
 
 TEST_F(RegisterImport, TextsUpToTheirWidthAreKeptWhole) {
     std::string forty;
@@ -230,6 +327,13 @@ QByteArray Binary() {
     return bytes;
 }
 
+QByteArray ManyLines(int count) {
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += "91L" + QByteArray::number(i) + ",good\n";
+    return lines;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableFiles,
     ::testing::Values(FileFailure{"Empty", QByteArray(), "是空的"},
@@ -239,7 +343,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FileFailure{"NoHeader", "91A,甲公司,2026/12/1\n91B,乙公司,\n", "不是标题行"},
                       FileFailure{"NoTaxNumberColumn", "企业名称,购买日期\n甲,2026/12/1\n",
                                   "缺少“企业税号”列"},
-                      FileFailure{"OnlyBlankLines", "\n\n", "不是标题行"}),
+                      FileFailure{"OnlyBlankLines", "\n\n", "不是标题行"},
+                      // A quote never closed: where the following records end cannot be told.
+                      FileFailure{"UnclosedQuoteBeforeManyGoodLines",
+                                  "qysh,qymc\n91B,\"甲公司\n" + ManyLines(100), "第 2 行：引号没有闭合"},
+                      FileFailure{"UnclosedQuoteSwallowingTheNextLine", "qysh,qymc\n91B,\"甲\n91C,乙\n",
+                                  "第 2 行：引号没有闭合"},
+                      FileFailure{"UnclosedQuoteAfterAClosedOneOnAnEarlierLine",
+                                  "qysh,qymc\n91B,\"a\nb\"\n91C,\"x\n91D,y\n", "第 4 行：引号没有闭合"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RegisterImport, MissingFileIsRefused) {

@@ -120,6 +120,7 @@ SqliteEngine::SqliteEngine(const QString &path, bool create) : path_(path) {
 }
 
 SqliteEngine::~SqliteEngine() {
+    watch_.reset(); // it reads through the connection
     for (sqlite3_stmt *stmt : std::as_const(idle_))
         sqlite3_finalize(stmt);
     sqlite3_close_v2(db_);
@@ -170,6 +171,24 @@ bool SqliteEngine::TryExec(const QString &sql) {
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     return done;
+}
+
+void SqliteEngine::Listen(const QString &, RowsChanged changed) {
+    if (!watch_) watch_ = std::make_unique<FileWatch>([this] { return DataVersion(); });
+    watch_->Add([changed = std::move(changed)] { changed({}); });
+}
+
+std::optional<qint64> SqliteEngine::DataVersion() {
+    // A look never waits for a writer: the file being written is looked at again next time.
+    sqlite3_busy_timeout(db_, 0);
+    std::optional<qint64> version;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return version;
 }
 
 qint64 SqliteEngine::Changes() const {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "db/engine.h"
+#include "db/file_watch.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -33,7 +36,9 @@ class SqliteEngine : public Engine {
     std::vector<ColumnInfo> TableColumns(const QString &table) override;
     bool HasRowKey(const QString &) override { return true; } // the rowid
     bool HasCaseBlindUniqueKey(const QString &table, const QString &column) override;
-    void Listen(const QString &, RowsChanged) override {} // no other writer tells a file
+    // Another connection's commit to the file, seen by polling (a file has one channel); it
+    // names no rows, so a listener reads the register whole.
+    void Listen(const QString &channel, RowsChanged changed) override;
     QString Describe() const override { return path_; }
 
     [[noreturn]] void Fail() const; // throws the connection's last error, with its cause
@@ -42,10 +47,13 @@ class SqliteEngine : public Engine {
 
   private:
     bool HasSchemaObject(const char *type, const QString &name);
+    // The number SQLite moves when another connection commits; nothing while the file is locked.
+    std::optional<qint64> DataVersion();
 
     QString path_;
     sqlite3 *db_ = nullptr;
     QHash<QByteArray, sqlite3_stmt *> idle_; // cached statements not in use
+    std::unique_ptr<FileWatch> watch_;       // made at the first Listen
 };
 
 } // namespace db_detail

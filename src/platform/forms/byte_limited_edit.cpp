@@ -13,6 +13,7 @@ class TByteLimitValidator : public QValidator {
   public:
     explicit TByteLimitValidator(TByteLimitedEdit *edit) : QValidator(edit), edit_(edit) {}
     State validate(QString &input, int &) const override {
+        if (edit_->inputForm_ && !edit_->settingText_) edit_->inputForm_(input);
         return edit_->Accepts(input) ? Acceptable : Invalid;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <functional>
 
 // A line edit that holds at most as many bytes as a register column, counted as the
 // register counts them (GBK: an ASCII character 1, any other 2). A change that would make
@@ -17,6 +18,10 @@ class TByteLimitedEdit : public QLineEdit {
 
     // The program's own text: taken as it is.
     void SetText(const QString &text);
+    // Puts what the user types or pastes into the form the program keeps (character for
+    // character, so the cursor stays), before its length is measured; none by default.
+    using InputForm = std::function<void(QString &)>;
+    void SetInputForm(InputForm form) { inputForm_ = std::move(form); }
 
   protected:
     bool event(QEvent *event) override;
@@ -28,6 +33,7 @@ class TByteLimitedEdit : public QLineEdit {
     // Whether the edit may show `text` in place of what it shows now.
     bool Accepts(const QString &text);
 
+    InputForm inputForm_;
     int maxBytes_ = 0;
     int shownBytes_ = 0;
     bool settingText_ = false;

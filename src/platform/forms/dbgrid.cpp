@@ -383,10 +383,22 @@ void TDBGrid::PlaceEditor() {
     editor_->setGeometry(cell.Left, cell.Top, cell.Right - cell.Left, cell.Bottom - cell.Top);
 }
 
+void TDBGrid::SetInputForm(const QString &fieldName, std::function<void(QString &)> form) {
+    for (auto &[name, known] : inputForms_)
+        if (name.compare(fieldName, Qt::CaseInsensitive) == 0) {
+            known = std::move(form);
+            return;
+        }
+    inputForms_.emplace_back(fieldName, std::move(form));
+}
+
 void TDBGrid::LoadEditorText() {
     if (!editorActive_) return;
     const TField *field = SelectedField();
     editor_->SetMaxByteLength(field ? field->Size() : 0);
+    editor_->SetInputForm({});
+    for (const auto &[name, form] : inputForms_)
+        if (field && field->FieldName().compare(name, Qt::CaseInsensitive) == 0) editor_->SetInputForm(form);
     editor_->SetText(field ? field->AsString() : QString());
     editor_->selectAll();
     editorModified_ = false;

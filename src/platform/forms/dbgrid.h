@@ -127,6 +127,8 @@ class TDBGrid : public QAbstractScrollArea, private TDataSetObserver {
 
     bool TabStop() const;
     void SetTabStop(bool tabStop);
+    // The form the cell editor puts typed text into for a field (see TByteLimitedEdit).
+    void SetInputForm(const QString &fieldName, std::function<void(QString &)> form);
 
     // The background of the data cells.
     TColor Color() const { return color_; }
@@ -243,6 +245,7 @@ class TDBGrid : public QAbstractScrollArea, private TDataSetObserver {
     TColor color_ = clWindow;
     TCanvas canvas_;
     TInplaceEdit *editor_ = nullptr;
+    std::vector<std::pair<QString, std::function<void(QString &)>>> inputForms_;
     bool editorActive_ = false;
     bool editorModified_ = false;
     bool inColExit_ = false;

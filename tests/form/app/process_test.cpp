@@ -69,42 +69,48 @@ INSTANTIATE_TEST_SUITE_P(Questions, CommandLineQuestion,
                                            Question{"Version", "--version", "ruvo " RUVO_VERSION "\n"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(CommandLineHelp, TellsBothWaysOfChoosingARegisterOnAServer) {
+// Every mode, and both ways of choosing a register on a server.
+TEST(CommandLineHelp, ListsEveryModeAndTheServerSettings) {
     ProgramInstall install;
     QProcess asking;
     install.Start(asking, {QStringLiteral("--help")});
     ASSERT_TRUE(asking.waitForFinished(20000));
     const QString help = QString::fromUtf8(asking.readAllStandardOutput());
-    EXPECT_TRUE(help.contains(QStringLiteral("RUVO_REGISTER"))) << help.toStdString();
-    EXPECT_TRUE(help.contains(QStringLiteral("[register]"))) << help.toStdString();
-    EXPECT_TRUE(help.contains(QStringLiteral("server="))) << help.toStdString();
+    for (const char *part : {"ruvo [1]", "--import", "--dry-run", "--export", "--help", "--version", ".xlsx",
+                             "RUVO_REGISTER", "[register]", "server="})
+        EXPECT_TRUE(help.contains(QLatin1String(part))) << part << "\n" << help.toStdString();
 }
 
-// Every other command line starts the program as ever: the newer start closes the running one.
-class OtherArguments : public ::testing::TestWithParam<std::vector<const char *>> {};
+// Every other command line is refused: the usage on standard error, code 2, no window, and
+// the running instance runs on.
+class RefusedArguments : public ::testing::TestWithParam<std::vector<const char *>> {};
 
-TEST_P(OtherArguments, StartTheProgramWhichClosesTheRunningOne) {
+TEST_P(RefusedArguments, AreToldTheUsageAndLeaveTheRunningOneAlone) {
     ProgramInstall install;
     RealProgram running(install);
     ASSERT_TRUE(running.WaitForRegister());
 
-    QProcess newer;
+    QProcess refused;
     QStringList arguments;
     for (const char *argument : GetParam())
         arguments << QString::fromLatin1(argument);
-    install.Start(newer, arguments);
-    ASSERT_TRUE(running.Process().waitForFinished(20000));
-    EXPECT_EQ(running.Process().exitCode(), 0);
-    EXPECT_EQ(newer.state(), QProcess::Running);
-    newer.kill();
-    newer.waitForFinished();
+    install.Start(refused, arguments);
+    ASSERT_TRUE(refused.waitForFinished(20000));
+    EXPECT_EQ(refused.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(refused.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(refused.readAllStandardError()).contains(QStringLiteral("用法：ruvo [1]")));
+    EXPECT_TRUE(refused.readAllStandardOutput().isEmpty());
+    EXPECT_FALSE(running.Process().waitForFinished(2000));
+    EXPECT_EQ(running.Process().state(), QProcess::Running);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, OtherArguments,
+INSTANTIATE_TEST_SUITE_P(CommandLines, RefusedArguments,
                          ::testing::Values(std::vector<const char *>{"1", "--version"},
                                            std::vector<const char *>{"-v"},
                                            std::vector<const char *>{"--versions"},
-                                           std::vector<const char *>{"--HELP", "--help"}));
+                                           std::vector<const char *>{"--HELP", "--help"},
+                                           std::vector<const char *>{"--import=f.csv", "--dryrun"},
+                                           std::vector<const char *>{"0"}));
 
 struct NamedSignal {
     const char *name;

@@ -78,6 +78,25 @@ TEST_P(Lookup, FillsTheEntryRowAsTheRegisterSays) {
 INSTANTIATE_TEST_SUITE_P(EntryRow, Lookup, ::testing::ValuesIn(kLookups),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// An input method's full-width mode types the same enterprise: the edit keeps the usual form
+// as it is typed, so a whole credit code fits the column, and the lookup finds the stored one.
+TEST_F(EntryRowTest, AFullWidthTaxNumberIsTypedInItsUsualFormAndFound) {
+    Start(Register());
+    ClickCell(0, 1);
+    Click(form->Edit1);
+    Type(QStringLiteral("９１３７０１００ＭＡ３Ｃ６００００Ｗ"));
+    EXPECT_EQ(form->Edit1->Text(), QStringLiteral("91370100MA3C60000W")) << "the 18 characters fit";
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Type(QStringLiteral("\u3000９１１１００００ａｂｃ"));
+    EXPECT_EQ(form->Edit1->Text(), QStringLiteral(" 91110000abc"));
+
+    Enter();
+
+    EXPECT_EQ(EntryTexts(), (QStringList{kKnownTaxNo, "京华商贸", "张三", DateText(0), "0", "李四"}));
+    EXPECT_EQ(Current(QStringLiteral("qysh")), kKnownTaxNo);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().join(u'|').toStdString();
+}
+
 TEST_F(EntryRowTest, LeavingAnEmptyTaxNumberChangesNothing) {
     Start(Register());
     ClickCell(0, 1);

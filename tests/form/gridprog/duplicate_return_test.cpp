@@ -228,4 +228,26 @@ TEST_F(UniqueTaxNo, ANewTaxNoIsStoredWithTodaysDate) {
     EXPECT_EQ(StoredRows().back(), (StoredRow{QStringLiteral("C"), QString(), Today(), 0}));
 }
 
+// A tax number typed in an input method's full-width mode is the same enterprise as its usual
+// form: stored so, and a known one is a duplicate.
+TEST_F(UniqueTaxNo, AFullWidthTaxNoIsStoredInItsUsualForm) {
+    ClickIndicator(1);
+    Key(Qt::Key_Down);
+    Type(QStringLiteral("Ｃ－１"));
+    Key(Qt::Key_Right);
+
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+    ASSERT_EQ(StoredRows().size(), 3u);
+    EXPECT_EQ(StoredRows().back(), (StoredRow{QStringLiteral("C-1"), QString(), Today(), 0}));
+}
+
+TEST_F(UniqueTaxNo, AFullWidthFormOfAKnownTaxNoIsADuplicate) {
+    ClickIndicator(1);
+    Type(QStringLiteral("ａ"));
+    Key(Qt::Key_Right);
+
+    EXPECT_EQ(boxes.Texts(), QStringList{DuplicateWarning});
+    EXPECT_EQ(StoredRows(), stored);
+}
+
 } // namespace

@@ -104,7 +104,7 @@ TEST_F(TrayTransfer, ImportReopensTheSameViewOnTheSameRowAndReevaluatesTheLevel)
         ChooseThrough(form->ImportItem, kImportDialog, folder.FilePath(QStringLiteral("in.csv"))));
 
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("新增 1 户，更新 0 户，拒绝 1 行")))
+    EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("新增 1 户，更新 0 户，未变 0 户，拒绝 1 行")))
         << boxes.boxes[0].Text.toStdString();
     EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("第 3 行：没有企业税号")));
     EXPECT_EQ(form->Query1->RecordCount(), 4);
