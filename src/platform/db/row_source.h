@@ -2,6 +2,7 @@
 
 #include "db/engine.h"
 
+#include <optional>
 #include <vector>
 
 namespace db_detail {
@@ -24,6 +25,10 @@ class RowSource {
     virtual void Delete(int position);
     // Position of the first row whose column equals `value`; -1 when none.
     virtual int Find(int column, const Variant &value, bool caseInsensitive, bool partial) = 0;
+    // The key (rowid, or the server's id) of the row at `position`; none for a result without keys.
+    virtual std::optional<qint64> KeyAt(int) const { return std::nullopt; }
+    // Position of the row with that key; -1 when none has it.
+    virtual int PositionOfKey(qint64) const { return -1; }
     // Rows read from the engine so far.
     quint64 RowsFetched() const { return fetched_; }
 
