@@ -75,6 +75,9 @@ control)
     for library in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libjpeg62-turbo libxcb1 libc6; do
         grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "the dependencies lack $library"
     done
+    # Qt's own texts in Chinese.
+    grep -Eq "(^|, )qt6-translations-l10n( |,|$)" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+        fail "the package does not recommend qt6-translations-l10n"
     ;;
 desktop-entry)
     unpack "$work/root"
