@@ -88,6 +88,7 @@ class TForm1 : public TForm {
     void TrayNotify(TMessage &Message);
     void NarrowWindow();
     void RestoreWindow();
+    void FitScaleToTheScreen();
 
     // The register in and out of files, from the tray menu.
     TMenuItem *ImportItem = nullptr;
