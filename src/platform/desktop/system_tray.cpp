@@ -56,7 +56,26 @@ void SystemTray::Add(const TNotifyIconData &data) {
                       [gone](const Entry &entry) { return entry.window.isNull() || entry.window == gone; });
     });
     icon->show();
+    // A D-Bus icon serves its context menu over D-Bus, for the tray to show itself: taking the
+    // menu, it gives it a platform menu. An X icon would pop the menu up by itself, beside the
+    // program's own: it is left without one.
+    if (QMenu *menu = MenuOf(data.hWnd)) {
+        icon->setContextMenu(menu);
+        if (!menu->platformMenu()) icon->setContextMenu(nullptr);
+    }
     entries_.push_back({data.hWnd, data.uID, std::move(icon)});
+}
+
+void SystemTray::SetMenu(QWidget *window, QMenu *menu) {
+    std::erase_if(menus_,
+                  [window](const auto &entry) { return entry.first.isNull() || entry.first == window; });
+    menus_.emplace_back(window, menu);
+}
+
+QMenu *SystemTray::MenuOf(const QWidget *window) const {
+    for (const auto &[owner, menu] : menus_)
+        if (!owner.isNull() && owner == window) return menu;
+    return nullptr;
 }
 
 void SystemTray::Delete(const TNotifyIconData &data) {

@@ -2,6 +2,7 @@
 
 #include "desktop/tray.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -22,6 +23,10 @@ class SystemTray final : public QObject {
     // Removes the icon; nothing when there is none under the key.
     void Delete(const TNotifyIconData &data);
 
+    // The menu a D-Bus tray shows itself for the window's icons (it reads the menu's items, their
+    // order and check marks, and chooses them, over D-Bus); an X tray leaves the menu to the program.
+    void SetMenu(QWidget *window, QMenu *menu);
+
     // The icon shown under the key, or nullptr.
     QSystemTrayIcon *Find(const QWidget *window, quint32 id) const;
 
@@ -37,7 +42,9 @@ class SystemTray final : public QObject {
         std::unique_ptr<QSystemTrayIcon> icon;
     };
     std::vector<Entry>::iterator FindEntry(const QWidget *window, quint32 id);
+    QMenu *MenuOf(const QWidget *window) const;
     void Deliver(QWidget *window, quint32 id, quint32 message, QSystemTrayIcon::ActivationReason reason);
 
     std::vector<Entry> entries_;
+    std::vector<std::pair<QPointer<QWidget>, QPointer<QMenu>>> menus_;
 };
