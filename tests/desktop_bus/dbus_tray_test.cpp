@@ -106,4 +106,26 @@ TEST_F(DBusTray, TheItemServesTheTrayMenuAndActivateRestores) {
     EXPECT_EQ(ruvo->WaitForExit(), 0);
 }
 
+// The D-Bus tray goes away: nothing would bring a narrowed window back, so ruvo falls back
+// to an ordinary window with a task-bar button, as when an X tray goes.
+TEST_F(DBusTray, ATrayThatGoesAwayLeavesTheWindowWithATaskbarButton) {
+    auto watcher = bus.StartWatcher(true);
+    ASSERT_TRUE(watcher);
+    const auto ruvo = Start({QStringLiteral("1")}, BusEnvironment());
+    ASSERT_FALSE(WaitForItem(*watcher).isEmpty()) << ruvo->Output().toStdString();
+    const auto window = ruvo->WaitForWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(session->WmState(*window).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) ||
+                !session->Info(*window)->viewable);
+
+    // Narrowed by "1", it goes to its task-bar button, minimised.
+    watcher.reset();
+    EXPECT_TRUE(WaitUntil([&] {
+        const QStringList states = session->WmState(*window);
+        return !states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) &&
+               states.contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
+    })) << "no task-bar button once the tray went: "
+        << session->WmState(*window).join(' ').toStdString();
+}
+
 } // namespace
