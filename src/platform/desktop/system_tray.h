@@ -12,7 +12,8 @@
 #include <vector>
 
 // The notification area on QSystemTrayIcon (StatusNotifierItem where a host
-// runs, XEmbed otherwise; an XEmbed icon docks when a tray appears later).
+// runs, XEmbed otherwise; an XEmbed icon docks when a tray appears later, and beside it the
+// program's own StatusNotifierItem waits for a D-Bus tray that appears later).
 // Icons are keyed by (window, identifier).
 class SystemTray final : public QObject {
   public:
@@ -40,7 +41,9 @@ class SystemTray final : public QObject {
         QPointer<QWidget> window;
         quint32 id;
         std::unique_ptr<QSystemTrayIcon> icon;
+        std::unique_ptr<QObject> ownItem; // for a D-Bus tray Qt's icon does not reach
     };
+    std::unique_ptr<QObject> OwnItem(const TNotifyIconData &data);
     std::vector<Entry>::iterator FindEntry(const QWidget *window, quint32 id);
     QMenu *MenuOf(const QWidget *window) const;
     void Deliver(QWidget *window, quint32 id, quint32 message, QSystemTrayIcon::ActivationReason reason);

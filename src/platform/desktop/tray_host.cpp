@@ -1,6 +1,7 @@
 #include "desktop/tray_host.h"
 
 #include "desktop/desktop_shell.h"
+#include "desktop/qt_tray_kind.h"
 #include "desktop/status_notifier/status_notifier_host.h"
 
 #include <QGuiApplication>
@@ -12,7 +13,10 @@ constexpr int kPollMs = 2000;
 
 bool LookForTrayHost() {
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("xcb")) return QSystemTrayIcon::isSystemTrayAvailable();
+    // Under X a D-Bus tray that came after Qt chose X icons holds the program's own item.
+    if (platform == QLatin1String("xcb"))
+        return QSystemTrayIcon::isSystemTrayAvailable() ||
+               (!QtTrayIconsAreDBusItems() && StatusNotifierHostPresent());
     // No desktop to look at: the icon stands as the program always assumed.
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return true;
     // Wayland and the like have no X tray: Qt's icon is a StatusNotifierItem, seen only where
