@@ -203,6 +203,29 @@ TEST_F(DBusTray, ATrayThatStartsAfterRuvoGetsTheItem) {
     EXPECT_EQ(ruvo->WaitForExit(), 0);
 }
 
+// A desktop with both kinds of tray shows the program once: an X tray that comes while
+// ruvo's item is on the D-Bus tray takes the icon, and the item leaves; it is back on the
+// D-Bus tray once the X tray goes.
+TEST_F(DBusTray, AnXTrayThatComesLaterTakesTheIconFromTheItem) {
+    const auto ruvo = Start({QStringLiteral("1")}, BusEnvironment());
+    ASSERT_TRUE(ruvo->WaitForWindow()) << ruvo->Output().toStdString();
+    const auto watcher = bus.StartWatcher(true);
+    ASSERT_TRUE(watcher);
+    const QString named = WaitForItem(*watcher, 15000);
+    ASSERT_FALSE(named.isEmpty()) << ruvo->Output().toStdString();
+
+    StartTray();
+    ASSERT_TRUE(ruvo->WaitForTrayIcon()) << "no icon docked in the X tray";
+    QByteArray printed;
+    EXPECT_TRUE(WaitUntil([&] {
+        printed += watcher->readAllStandardOutput();
+        return printed.contains("gone " + named.toUtf8());
+    })) << "the item stayed on the D-Bus tray beside the X icon: " << printed.toStdString();
+
+    session->StopTray();
+    EXPECT_EQ(WaitForItem(*watcher, 15000), named) << "the item did not come back once the X tray went";
+}
+
 // The D-Bus tray goes away: nothing would bring a narrowed window back, so ruvo falls back
 // to an ordinary window with a task-bar button, as when an X tray goes.
 TEST_F(DBusTray, ATrayThatGoesAwayLeavesTheWindowWithATaskbarButton) {

@@ -1,11 +1,13 @@
 // A StatusNotifierWatcher of the tests' own, standing for a desktop's D-Bus tray on a private
 // session bus: it takes the watcher's name, keeps the items that register, and with "--host"
-// counts a tray host as registered. It prints "ready" once it holds the name and
-// "item <service><path>" for each item that registers.
+// counts a tray host as registered. It prints "ready" once it holds the name,
+// "item <service><path>" for each item that registers and "gone <service><path>" for each
+// whose name leaves the bus.
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QStringList>
 
 #include <cstdio>
@@ -14,6 +16,7 @@ class Watcher : public QObject {
   public:
     bool host = false;
     QStringList items;
+    QDBusServiceWatcher *names = nullptr; // the items' services, to see them go
 };
 
 class WatcherAdaptor : public QDBusAbstractAdaptor {
@@ -24,7 +27,19 @@ class WatcherAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
 
   public:
-    explicit WatcherAdaptor(Watcher *watcher) : QDBusAbstractAdaptor(watcher), watcher_(watcher) {}
+    explicit WatcherAdaptor(Watcher *watcher) : QDBusAbstractAdaptor(watcher), watcher_(watcher) {
+        connect(watcher->names, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString &service) {
+            watcher_->names->removeWatchedService(service);
+            const QStringList items = watcher_->items;
+            for (const QString &item : items) {
+                if (!item.startsWith(service + QLatin1Char('/'))) continue;
+                watcher_->items.removeAll(item);
+                std::printf("gone %s\n", qPrintable(item));
+                std::fflush(stdout);
+                emit StatusNotifierItemUnregistered(item);
+            }
+        });
+    }
     QStringList Items() const { return watcher_->items; }
     bool HostRegistered() const { return watcher_->host; }
     int ProtocolVersion() const { return 0; }
@@ -36,6 +51,7 @@ class WatcherAdaptor : public QDBusAbstractAdaptor {
                                  ? message.service() + serviceOrPath
                                  : serviceOrPath + QStringLiteral("/StatusNotifierItem");
         watcher_->items << item;
+        watcher_->names->addWatchedService(item.section(QLatin1Char('/'), 0, 0));
         std::printf("item %s\n", qPrintable(item));
         std::fflush(stdout);
         emit StatusNotifierItemRegistered(item);
@@ -55,8 +71,9 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     Watcher watcher;
     watcher.host = app.arguments().contains(QStringLiteral("--host"));
-    new WatcherAdaptor(&watcher);
     QDBusConnection bus = QDBusConnection::sessionBus();
+    watcher.names = new QDBusServiceWatcher(QString(), bus, QDBusServiceWatcher::WatchForUnregistration, &watcher);
+    new WatcherAdaptor(&watcher);
     if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher) ||
         !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
         std::fprintf(stderr, "sni_watcher: %s\n", qPrintable(bus.lastError().message()));

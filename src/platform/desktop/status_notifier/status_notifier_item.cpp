@@ -14,6 +14,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QImage>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cstdio>
@@ -75,6 +76,7 @@ namespace {
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kMenuPath = QStringLiteral("/StatusNotifierItem/Menu");
+constexpr int kRecheckMs = 2000;
 
 void RegisterTypes() {
     static const bool registered = [] {
@@ -178,8 +180,7 @@ StatusNotifierItem::StatusNotifierItem(const QIcon &icon, const QString &title, 
                    .arg(++count);
     new status_notifier::ItemAdaptor(this);
     if (menu) menu_ = new DBusMenu(menu, bus, status_notifier::kMenuPath, this);
-    if (!bus.registerObject(status_notifier::kItemPath, this, QDBusConnection::ExportAdaptors) ||
-        !bus.registerService(service_)) {
+    if (!bus.registerObject(status_notifier::kItemPath, this, QDBusConnection::ExportAdaptors)) {
         std::fprintf(stderr, "ruvo: cannot put the tray item on D-Bus: %s\n", qPrintable(bus.lastError().message()));
         return;
     }
@@ -187,16 +188,41 @@ StatusNotifierItem::StatusNotifierItem(const QIcon &icon, const QString &title, 
     // offered the item then.
     watcher_ = new QDBusServiceWatcher(status_notifier::kWatcher, bus,
                                        QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { OfferToWatcher(); });
-    if (bus.interface() && bus.interface()->isServiceRegistered(status_notifier::kWatcher)) OfferToWatcher();
+    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        if (onBus_) OfferToWatcher();
+    });
+    // An X tray comes and goes unannounced: asked as often as the program asks after its tray.
+    auto *recheck = new QTimer(this);
+    connect(recheck, &QTimer::timeout, this, &StatusNotifierItem::Reconsider);
+    recheck->start(status_notifier::kRecheckMs);
+    Reconsider();
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (service_.isEmpty() || !bus.isConnected()) return;
+    if (!watcher_ || !bus.isConnected()) return;
     // The watcher drops the item as its name goes.
-    bus.unregisterService(service_);
+    if (onBus_) bus.unregisterService(service_);
     bus.unregisterObject(status_notifier::kItemPath);
+}
+
+// On the bus under its name while wanted; off it (and so out of the watcher's list) otherwise.
+void StatusNotifierItem::Reconsider() {
+    const bool wanted = !wanted_ || wanted_();
+    if (wanted == onBus_) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!wanted) {
+        bus.unregisterService(service_);
+        onBus_ = false;
+        return;
+    }
+    if (!bus.registerService(service_)) {
+        std::fprintf(stderr, "ruvo: cannot take the tray item's name on D-Bus: %s\n",
+                     qPrintable(bus.lastError().message()));
+        return;
+    }
+    onBus_ = true;
+    if (bus.interface() && bus.interface()->isServiceRegistered(status_notifier::kWatcher)) OfferToWatcher();
 }
 
 QString StatusNotifierItem::MenuPath() const {
@@ -208,7 +234,6 @@ void StatusNotifierItem::Clicked(Click click) const {
 }
 
 void StatusNotifierItem::OfferToWatcher() {
-    if (wanted_ && !wanted_()) return;
     QDBusMessage offer = QDBusMessage::createMethodCall(status_notifier::kWatcher,
                                                         QStringLiteral("/StatusNotifierWatcher"),
                                                         status_notifier::kWatcher,

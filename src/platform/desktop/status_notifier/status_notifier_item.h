@@ -13,12 +13,13 @@ class QMenu;
 // The program's own StatusNotifierItem, for a D-Bus tray that Qt's icon does not reach (Qt
 // picks its kind of icon once, as the program starts). It is on the session bus under a name
 // of its own, with its menu over com.canonical.dbusmenu, and offers itself to the
-// StatusNotifierWatcher each time one appears.
+// StatusNotifierWatcher each time one appears. While it is not wanted (an X tray holds the
+// program's icon) it keeps off the bus, so that no desktop shows the program twice.
 class StatusNotifierItem final : public QObject {
   public:
     enum class Click { Primary, Secondary, Context };
 
-    // `wanted` is asked before the item is offered to a watcher: false keeps it back.
+    // `wanted` is asked now and every two seconds: false keeps the item off the bus.
     StatusNotifierItem(const QIcon &icon, const QString &title, QMenu *menu,
                        std::function<void(Click)> clicked, std::function<bool()> wanted = {},
                        QObject *parent = nullptr);
@@ -30,6 +31,7 @@ class StatusNotifierItem final : public QObject {
     void Clicked(Click click) const;
 
   private:
+    void Reconsider();
     void OfferToWatcher();
 
     QIcon icon_;
@@ -39,4 +41,5 @@ class StatusNotifierItem final : public QObject {
     std::function<bool()> wanted_;
     DBusMenu *menu_ = nullptr;
     QDBusServiceWatcher *watcher_ = nullptr;
+    bool onBus_ = false;
 };
