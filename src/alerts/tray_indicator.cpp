@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "desktop/system_tray.h"
 #include "desktop/taskbar_state.h"
 
 #include <QCursor>
@@ -21,6 +22,7 @@ void TForm1::AddTrayIcon(TNotifyIconData &data) {
     data.hIcon = TrayIcon ? TrayIcon->Handle() : QIcon();
     ShownTip = TrayTip();
     qstrncpy(data.szTip, ShownTip.toUtf8().constData(), sizeof data.szTip);
+    SystemTray::Instance().SetMenu(this, PopupMenu1->Menu()); // for a D-Bus tray, which shows it itself
     Shell_NotifyIcon(NIM_ADD, data);
     // The window has no task-bar button; the tray icon is the way back to it.
     ApplyTaskbarState(this);

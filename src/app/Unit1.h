@@ -89,6 +89,7 @@ class TForm1 : public TForm {
     void TrayNotify(TMessage &Message);
     void NarrowWindow();
     void RestoreWindow();
+    void FitScaleToTheScreen();
 
     // The register in and out of files, from the tray menu.
     TMenuItem *ImportItem = nullptr;
@@ -176,6 +177,7 @@ class TForm1 : public TForm {
     bool RegisterAwaited = false; // the level and the listing wait for the server to answer
     TrayHostWatch *TrayHost = nullptr;
     void SetTaskbarButton(bool shown);
+    QString FormCaption; // the form's own caption, while the task bar shows the program's name
 
     // The non-visual components of the form data, owned by the form.
     struct Components;

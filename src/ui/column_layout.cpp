@@ -3,6 +3,7 @@
 
 #include "app/Unit1.h"
 #include "app/settings.h"
+#include "ui/first_column_widths.h"
 
 namespace {
 const QString kColumnsKey = QStringLiteral("grid/columns");
@@ -57,7 +58,8 @@ void ApplyColumnLayout(TDBGrid *grid, const std::vector<ColumnPlacement> &placem
 void TForm1::RestoreColumnLayout() {
     DBGrid1->OnColumnLayoutChanged = [this](TObject *) { SaveColumnLayout(); };
     const auto settings = OpenSettings();
-    if (!settings || !settings->contains(kColumnsKey)) return; // the first start's widths
+    SetFirstStartColumnWidths(DBGrid1); // what a remembered layout does not say
+    if (!settings || !settings->contains(kColumnsKey)) return;
     const auto placements = ReadColumnLayout(settings->value(kColumnsKey).toStringList(), DBGrid1);
     if (!placements) {
         WarnSettingsIgnored(

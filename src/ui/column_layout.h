@@ -8,8 +8,7 @@
 
 class TDBGrid;
 
-// Where one grid column goes and how wide it is; width 0 keeps the width worked out from
-// its field.
+// Where one grid column goes and how wide it is; width 0 keeps the width it starts with.
 struct ColumnPlacement {
     QString fieldName;
     int width = 0;

@@ -50,11 +50,12 @@ void TForm1::RefreshListingAndLevel() {
 }
 
 // The same statement, the same row, the same scroll position: only the values are new. Rows
-// another officer added or deleted may have moved the row: it is found again by its tax number.
+// another officer added or deleted may have moved the row: it is found again by its key, since
+// a register without the unique index may hold its tax number twice.
 void TForm1::ReopenListingInPlace() {
     if (!Query1->Active()) return; // start-up never opened it
     const int recNo = Query1->RecNo();
-    const QString taxNo = Query1->FieldByName(QStringLiteral("qysh"))->AsString();
+    const std::optional<qint64> key = Query1->RowKey();
     const int top = DBGrid1->verticalScrollBar()->value();
     const int left = DBGrid1->horizontalScrollBar()->value();
     ForgetReturnRow(); // the opening's after-scroll belongs to no move
@@ -63,8 +64,7 @@ void TForm1::ReopenListingInPlace() {
     if (Query1->RecordCount() > 0) {
         // Moved back where the officer was, not by the officer: the row left is not checked.
         ReturnMove quiet;
-        if ((taxNo.isEmpty() || !Query1->Locate(QStringLiteral("qysh"), taxNo, TLocateOptions())) &&
-            recNo > 1)
+        if ((!key || !Query1->LocateKey(*key)) && recNo > 1)
             Query1->SetRecNo(qMin(recNo, Query1->RecordCount()));
     }
     DBGrid1->verticalScrollBar()->setValue(top);

@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "forms/dialog_front.h"
 #include "forms/dialogs.h"
 #include "forms/events.h"
 #include "sysutils/datetime.h"
@@ -39,6 +40,7 @@ class TransferProgress {
     explicit TransferProgress(const QString &label) : dialog_(label, QStringLiteral("取消"), 0, 1000) {
         dialog_.setWindowTitle(QStringLiteral("ruvo"));
         dialog_.setWindowModality(Qt::ApplicationModal);
+        OpenInFront(&dialog_);
         dialog_.setMinimumDuration(500);
         dialog_.setAutoClose(false);
         dialog_.setAutoReset(false);
@@ -56,6 +58,7 @@ class TransferProgress {
 
 QString ChooseFile(QFileDialog::AcceptMode mode, const QString &title, const QStringList &filters) {
     QFileDialog dialog(nullptr, title, QDir::homePath());
+    OpenInFront(&dialog);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

@@ -10,6 +10,8 @@
 #include <functional>
 
 namespace {
+const QString ProgramName = QStringLiteral("发票购买预警");
+
 // Runs `then` once, when the window system has the window on screen again.
 class OnceExposed : public QObject {
   public:
@@ -64,10 +66,17 @@ void TForm1::TrayHostChanged(bool present) {
     }
 }
 
-// A tool window stays off task bars whatever its states say; an ordinary one gets a button.
+// A tool window stays off task bars whatever its states say; an ordinary one gets a button,
+// which shows the window's title: the program's Chinese name, as the desktop's menu shows it.
 void TForm1::SetTaskbarButton(bool shown) {
     const Qt::WindowFlags kind = shown ? Qt::Window : Qt::Tool;
     if ((windowFlags() & Qt::WindowType_Mask) == kind) return;
+    if (shown) {
+        FormCaption = Caption();
+        SetCaption(ProgramName);
+    } else {
+        SetCaption(FormCaption);
+    }
     const bool wasVisible = isVisible();
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | kind); // hides a shown window
     ApplyTaskbarState(this);                                       // before it is mapped again

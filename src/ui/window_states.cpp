@@ -2,6 +2,7 @@
 // back) and restored at 680 wide, centred on the primary screen.
 #include "app/Unit1.h"
 #include "desktop/taskbar_state.h"
+#include "forms/screen_fit/screen_fit.h"
 #include "sysutils/param_str.h"
 
 #include <QGuiApplication>
@@ -17,6 +18,12 @@ int PrimaryScreenWidth() {
 }
 
 } // namespace
+
+// The restored window, 680 wide, must fit the screen: on a screen too small at its scale the
+// whole program is drawn smaller.
+void TForm1::FitScaleToTheScreen() {
+    FitScaleToScreen(QSize(RestoredWidth, Height()));
+}
 
 void TForm1::FormShow(TObject *) {
     // Without a notification area nothing could bring a narrowed window back.

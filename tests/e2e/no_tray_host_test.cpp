@@ -24,6 +24,15 @@ class NoTrayHost : public DesktopTest {
         return !session->WmState(window).contains(kSkipTaskbar) &&
                !session->Atoms(window, QStringLiteral("_NET_WM_WINDOW_TYPE")).contains(kToolWindow);
     }
+
+    // The title a task bar shows for the window.
+    QString Title(XWindow window) const {
+        const QString line =
+            session->Tool(QStringLiteral("xprop"),
+                          {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_NAME")});
+        const qsizetype quote = line.indexOf(QLatin1Char('"'));
+        return quote < 0 ? QString() : line.mid(quote + 1).section(QLatin1Char('"'), 0, 0);
+    }
 };
 
 TEST_F(NoTrayHost, OneStartsShownTheCrossMinimisesAndATrayLaterTakesOver) {
@@ -34,6 +43,7 @@ TEST_F(NoTrayHost, OneStartsShownTheCrossMinimisesAndATrayLaterTakesOver) {
     ASSERT_TRUE(geometry) << "\"1\" hid the window on a desktop with no tray";
     EXPECT_EQ(geometry->size(), kDesignedSize);
     EXPECT_TRUE(HasTaskbarButton(*window)) << session->WmState(*window).join(' ').toStdString();
+    EXPECT_EQ(Title(*window), QStringLiteral("发票购买预警")) << "the task-bar button's title";
 
     // The close cross minimises to the task-bar button.
     session->Click(geometry->topLeft() + kCloseCross);

@@ -162,8 +162,11 @@ std::optional<XWindow> RuvoInstance::WaitForWindow(int timeoutMs) const {
     std::optional<XWindow> window;
     WaitUntil(
         [&] {
-            const auto windows = session_.FindWindows(QStringLiteral("Form1"), pid_);
-            if (!windows.empty()) window = windows.front();
+            // Titled with the program's name while it has a task-bar button.
+            for (const QString &title : {QStringLiteral("Form1"), QStringLiteral("发票购买预警")}) {
+                const auto windows = session_.FindWindows(title, pid_);
+                if (!windows.empty()) window = windows.front();
+            }
             return window.has_value();
         },
         timeoutMs);

@@ -59,7 +59,7 @@ class RuvoInstance {
     void KillHard();  // SIGKILL, as a crash would end it
     QString Output(); // standard output and error so far
 
-    // The main window (titled "Form1") once it exists.
+    // The main window (titled "Form1", or the program's name with a task-bar button) once it exists.
     std::optional<XWindow> WaitForWindow(int timeoutMs = waitMs) const;
     // The tray icon once it is docked and ready for a click.
     std::optional<DockedIcon> WaitForTrayIcon(int timeoutMs = waitMs) const;

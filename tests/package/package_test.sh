@@ -23,6 +23,7 @@ expected_files() {
     echo bin/ruvo
     echo share/applications/ruvo.desktop
     echo share/metainfo/org.ruvo.ruvo.metainfo.xml
+    echo share/doc/ruvo/copyright
     for size in 16 32 48 64 128 256; do echo "share/icons/hicolor/${size}x$size/apps/ruvo.png"; done
 }
 
@@ -57,6 +58,11 @@ install)
 contents)
     unpack "$work/root"
     expect_installation "$work/root/usr"
+    copyright="$work/root/usr/share/doc/ruvo/copyright"
+    head -1 "$copyright" | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "the copyright file is not in Debian's machine-readable format"
+    grep -qx 'Upstream-Name: ruvo' "$copyright" || fail "the copyright file does not name ruvo"
+    grep -q '^License: ' "$copyright" || fail "the copyright file names no licence"
     ;;
 control)
     deb=$(package)
@@ -69,6 +75,9 @@ control)
     for library in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libjpeg62-turbo libxcb1 libc6; do
         grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "the dependencies lack $library"
     done
+    # Qt's own texts in Chinese.
+    grep -Eq "(^|, )qt6-translations-l10n( |,|$)" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+        fail "the package does not recommend qt6-translations-l10n"
     ;;
 desktop-entry)
     unpack "$work/root"

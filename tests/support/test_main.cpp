@@ -1,5 +1,5 @@
 #include "forms/application.h"
-#include "forms/dialogs.h"
+#include "support/test_application.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,7 @@
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication application(argc, argv);
-    Application->Title = QStringLiteral("ruvo");
-    SetMessageBoxPresenter([](const TMessageBoxRequest &request) {
-        ADD_FAILURE() << "unexpected message box: " << request.Text.toStdString();
-        return QMessageBox::Ok;
-    });
+    PrepareTestApplication();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -155,6 +155,22 @@ bool TDataSet::Locate(const QString &keyField, const Variant &keyValue, TLocateO
     return true;
 }
 
+std::optional<qint64> TDataSet::RowKey() const {
+    if (!d->source || d->state == TDataSetState::dsInsert || d->current < 0) return std::nullopt;
+    return d->source->KeyAt(d->current);
+}
+
+bool TDataSet::LocateKey(qint64 key) {
+    CheckActive();
+    FireBeforeScroll();
+    CheckBrowseMode();
+    const int found = d->source->PositionOfKey(key);
+    if (found < 0) return false;
+    MoveTo(found);
+    FireAfterScroll();
+    return true;
+}
+
 // --- editing
 
 void TDataSet::Edit() {

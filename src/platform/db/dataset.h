@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace db_detail {
@@ -91,6 +92,11 @@ class TDataSet {
     void Prior() { MoveBy(-1); }
     int MoveBy(int distance); // rows actually moved
     bool Locate(const QString &keyField, const Variant &keyValue, TLocateOptions options);
+    // The current row's key in its table (rowid, or the server's id), which tells apart rows
+    // whose values are alike. None without a written current row or in a listing without keys.
+    std::optional<qint64> RowKey() const;
+    // Moves to the row with that key, as Locate moves; false when the listing has none.
+    bool LocateKey(qint64 key);
 
     // --- editing
     void Edit();

@@ -27,6 +27,8 @@ class LiveListing : public RowSource {
     int Insert(const Row &values) override;
     void Delete(int position) override;
     int Find(int column, const Variant &value, bool caseInsensitive, bool partial) override;
+    std::optional<qint64> KeyAt(int position) const override { return rowids_.at(size_t(position)); }
+    int PositionOfKey(qint64 key) const override { return FirstPositionOf(rowids_, {key}); }
     std::optional<int> Refresh(const std::vector<qint64> &keys,
                                int current) override; // live_listing_refresh.cpp
 

@@ -25,6 +25,10 @@ class RowSource {
     virtual void Delete(int position);
     // Position of the first row whose column equals `value`; -1 when none.
     virtual int Find(int column, const Variant &value, bool caseInsensitive, bool partial) = 0;
+    // The key (rowid, or the server's id) of the row at `position`; none for a result without keys.
+    virtual std::optional<qint64> KeyAt(int) const { return std::nullopt; }
+    // Position of the row with that key; -1 when none has it.
+    virtual int PositionOfKey(qint64) const { return -1; }
     // Reads the rows of these keys again and puts each in its place; the new position of the
     // row at `current` (or of the one that took its place), or nothing when it cannot.
     virtual std::optional<int> Refresh(const std::vector<qint64> &keys, int current);

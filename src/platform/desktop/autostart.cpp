@@ -6,10 +6,12 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 // One argument of an Exec line: quoted, with the characters the quoting reserves escaped,
-// then a string value's own escaping of the backslash.
+// then a string value's own escapes (backslash, newline, tab, carriage return).
 QString ExecArgument(const QString &argument) {
     QString quoted;
     for (const QChar c : argument) {
@@ -18,8 +20,19 @@ QString ExecArgument(const QString &argument) {
         quoted += c;
     }
     quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    quoted.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    quoted.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// A desktop entry's value holds no other control character, escaped or not.
+bool WritableInEntry(const QString &program) {
+    return std::ranges::none_of(program, [](QChar c) {
+        return c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t') &&
+               c != QLatin1Char('\r');
+    });
 }
 
 } // namespace
@@ -51,6 +64,7 @@ QString SetAutostart(bool enabled, const QString &program) {
         QFile entry(path);
         return !entry.exists() || entry.remove() ? QString() : entry.errorString();
     }
+    if (!WritableInEntry(program)) return QStringLiteral("程序的路径含有控制字符，登录启动项无法写入");
     if (!QDir().mkpath(QFileInfo(path).path()))
         return QStringLiteral("无法创建文件夹 %1").arg(QFileInfo(path).path());
     QSaveFile entry(path);

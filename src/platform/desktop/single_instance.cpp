@@ -24,7 +24,8 @@ constexpr int retryMs = 100;
 // An older instance frees the channel as soon as it reads the request; one that has not
 // within this time is stuck (stopped, or its loop does not run) and is told to end.
 constexpr int answerMs = 1000;
-// An older instance still alive this long after the request is ended hard.
+// An older instance that never answered and is still alive this long after the request is
+// ended hard. One that answered is ending by itself, whatever it still saves.
 constexpr int hardEndMs = 5000;
 
 QString RuntimeDirectory() {
@@ -106,7 +107,7 @@ class InstanceChannel final : public QObject {
             older.toldToEnd = true;
             older.process->Signal(SIGTERM);
             older.process->Signal(SIGCONT); // a stopped instance would not see the request
-        } else if (!older.endedHard && waited >= hardEndMs) {
+        } else if (older.toldToEnd && !older.endedHard && waited >= hardEndMs) {
             older.endedHard = true;
             older.process->Signal(SIGKILL);
         }

@@ -11,8 +11,9 @@
 // kernel frees when a process dies. The claim goes on from the event loop and never
 // blocks the start: an instance that holds the channel is asked to close; one that does
 // not free it within a second is stuck and is ended with SIGTERM (and SIGCONT, should it
-// be stopped), then SIGKILL. Only an older instance is ever asked or ended, and only one
-// of this user running this program. A start that finds a newer one ends itself.
+// be stopped), then, still alive after five, SIGKILL; one that answered takes the time it
+// needs to end. Only an older instance is ever asked or ended, and only one of this user
+// running this program. A start that finds a newer one ends itself.
 //
 // `closeRequested` runs when a newer start asks this instance to end or is found to exist:
 // from this process's event loop (a modal box's included), or at once, before this

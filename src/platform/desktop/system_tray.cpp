@@ -1,9 +1,12 @@
 #include "desktop/system_tray.h"
 
+#include "desktop/qt_tray_kind.h"
+#include "desktop/status_notifier/status_notifier_item.h"
 #include "forms/events.h"
 #include "forms/form.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -56,7 +59,46 @@ void SystemTray::Add(const TNotifyIconData &data) {
                       [gone](const Entry &entry) { return entry.window.isNull() || entry.window == gone; });
     });
     icon->show();
-    entries_.push_back({data.hWnd, data.uID, std::move(icon)});
+    // A D-Bus icon serves its context menu over D-Bus, for the tray to show itself: taking the
+    // menu, it gives it a platform menu. An X icon would pop the menu up by itself, beside the
+    // program's own: it is left without one.
+    if (QMenu *menu = MenuOf(data.hWnd)) {
+        icon->setContextMenu(menu);
+        if (!menu->platformMenu()) icon->setContextMenu(nullptr);
+    }
+    entries_.push_back({data.hWnd, data.uID, std::move(icon), OwnItem(data)});
+}
+
+// Qt's X icon never reaches a D-Bus tray that starts after the program: the program's own
+// item stands ready for one, kept back while an X tray holds the icon.
+std::unique_ptr<QObject> SystemTray::OwnItem(const TNotifyIconData &data) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QtTrayIconsAreDBusItems()) return nullptr;
+    std::function<void(StatusNotifierItem::Click)> clicked;
+    if (data.uFlags & NIF_MESSAGE) {
+        clicked = [this, window = QPointer<QWidget>(data.hWnd), id = data.uID,
+                   message = data.uCallbackMessage](StatusNotifierItem::Click click) {
+            const auto reason = click == StatusNotifierItem::Click::Primary     ? QSystemTrayIcon::Trigger
+                                : click == StatusNotifierItem::Click::Secondary ? QSystemTrayIcon::MiddleClick
+                                                                                : QSystemTrayIcon::Context;
+            if (window) Deliver(window, id, message, reason);
+        };
+    }
+    return std::make_unique<StatusNotifierItem>(
+        data.uFlags & NIF_ICON ? data.hIcon : QIcon(),
+        data.uFlags & NIF_TIP ? QString::fromUtf8(data.szTip, qstrnlen(data.szTip, sizeof data.szTip)) : QString(),
+        MenuOf(data.hWnd), std::move(clicked), [] { return !QSystemTrayIcon::isSystemTrayAvailable(); });
+}
+
+void SystemTray::SetMenu(QWidget *window, QMenu *menu) {
+    std::erase_if(menus_,
+                  [window](const auto &entry) { return entry.first.isNull() || entry.first == window; });
+    menus_.emplace_back(window, menu);
+}
+
+QMenu *SystemTray::MenuOf(const QWidget *window) const {
+    for (const auto &[owner, menu] : menus_)
+        if (!owner.isNull() && owner == window) return menu;
+    return nullptr;
 }
 
 void SystemTray::Modify(const TNotifyIconData &data) {

@@ -2,6 +2,7 @@
 
 #include "desktop/tray.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -11,7 +12,8 @@
 #include <vector>
 
 // The notification area on QSystemTrayIcon (StatusNotifierItem where a host
-// runs, XEmbed otherwise; an XEmbed icon docks when a tray appears later).
+// runs, XEmbed otherwise; an XEmbed icon docks when a tray appears later, and beside it the
+// program's own StatusNotifierItem waits for a D-Bus tray that appears later).
 // Icons are keyed by (window, identifier).
 class SystemTray final : public QObject {
   public:
@@ -22,6 +24,10 @@ class SystemTray final : public QObject {
     // Removes the icon; nothing when there is none under the key.
     void Delete(const TNotifyIconData &data);
     void Modify(const TNotifyIconData &data); // the tooltip only
+
+    // The menu a D-Bus tray shows itself for the window's icons (it reads the menu's items, their
+    // order and check marks, and chooses them, over D-Bus); an X tray leaves the menu to the program.
+    void SetMenu(QWidget *window, QMenu *menu);
 
     // The icon shown under the key, or nullptr.
     QSystemTrayIcon *Find(const QWidget *window, quint32 id) const;
@@ -36,9 +42,13 @@ class SystemTray final : public QObject {
         QPointer<QWidget> window;
         quint32 id;
         std::unique_ptr<QSystemTrayIcon> icon;
+        std::unique_ptr<QObject> ownItem; // for a D-Bus tray Qt's icon does not reach
     };
+    std::unique_ptr<QObject> OwnItem(const TNotifyIconData &data);
     std::vector<Entry>::iterator FindEntry(const QWidget *window, quint32 id);
+    QMenu *MenuOf(const QWidget *window) const;
     void Deliver(QWidget *window, quint32 id, quint32 message, QSystemTrayIcon::ActivationReason reason);
 
     std::vector<Entry> entries_;
+    std::vector<std::pair<QPointer<QWidget>, QPointer<QMenu>>> menus_;
 };

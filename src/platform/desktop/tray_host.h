@@ -5,8 +5,9 @@
 
 #include <functional>
 
-// Whether a notification area runs on the desktop. Only X11 lets a program look; elsewhere
-// one is taken to be there, as the program always assumed.
+// Whether a notification area runs on the desktop: on X11 as Qt finds it, or a D-Bus tray for
+// the program's own item; elsewhere (Wayland) a D-Bus tray on the session bus; with no
+// desktop at all (offscreen) one is taken to be there.
 bool LookForTrayHost();
 
 // Follows the notification area's coming and going. Qt tells of no such change, so the

@@ -3,6 +3,7 @@
 #include "forms/dialogs.h"
 #include "forms/end_requests.h"
 #include "forms/events.h"
+#include "forms/qt_translations.h"
 #include "sysutils/exceptions.h"
 
 #include <QApplication>
@@ -64,6 +65,7 @@ TApplication::TApplication(int &argc, char **argv) {
     if (!QCoreApplication::instance()) {
         PreferX11();
         ownQt_ = std::make_unique<GuardedQtApplication>(argc, argv);
+        LoadQtChineseTranslations();
     }
     // The form is a tool window that may be narrowed to nothing; only Terminate ends the loop.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -3,8 +3,11 @@
 #include "forms/dbgrid.h"
 #include "forms/events.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 TInplaceEdit::TInplaceEdit(TDBGrid *grid, QWidget *parent) : TByteLimitedEdit(parent), grid_(grid) {
     setFrame(false);
@@ -98,6 +101,21 @@ void TInplaceEdit::inputMethodEvent(QInputMethodEvent *event) {
         return;
     }
     QLineEdit::inputMethodEvent(event);
+}
+
+void TInplaceEdit::mouseReleaseEvent(QMouseEvent *event) {
+    // The line edit pastes the selection on this release, where the window system has one.
+    const bool pastes = event->button() == Qt::MiddleButton && !isReadOnly() &&
+                        QGuiApplication::clipboard()->supportsSelection() &&
+                        !QGuiApplication::clipboard()->text(QClipboard::Selection).isEmpty();
+    if (pastes) {
+        grid_->BringEditorIntoView();
+        if (!grid_->AllowEditorChange()) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 void TInplaceEdit::TextTooLong() {

@@ -7,6 +7,7 @@ class TDBGrid;
 // The grid's in-place editor. Keys that navigate leave it for the grid; keys that change
 // the text first ask the grid whether the row may be edited (which starts the edit). It
 // holds no more than its column's width. Every key first brings the edited cell into view.
+// The middle button's paste of the selection asks the grid like a key that changes the text.
 class TInplaceEdit : public TByteLimitedEdit {
   public:
     explicit TInplaceEdit(TDBGrid *grid, QWidget *parent);
@@ -14,6 +15,7 @@ class TInplaceEdit : public TByteLimitedEdit {
   protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void TextTooLong() override;
 
   private:

@@ -1,6 +1,7 @@
 #include "forms/dialogs.h"
 
 #include "forms/application.h"
+#include "forms/dialog_front.h"
 
 #include <cstdio>
 
@@ -8,8 +9,7 @@ namespace {
 
 QMessageBox::StandardButton ShowRealBox(const TMessageBoxRequest &request) {
     QMessageBox box(request.Icon, request.Caption, request.Text, request.Buttons);
-    // The form stays on top; the box must not open behind it.
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    OpenInFront(&box);
     if (request.DefaultButton != QMessageBox::NoButton) box.setDefaultButton(request.DefaultButton);
     return QMessageBox::StandardButton(box.exec());
 }

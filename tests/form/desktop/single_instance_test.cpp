@@ -21,12 +21,12 @@ class SingleInstanceProcesses : public testing::Test {
     }
 
     // A process of the peer program, owned by the test.
-    QProcess *Start(const QTemporaryDir &session) {
+    QProcess *Start(const QTemporaryDir &session, const QStringList &arguments = {}) {
         QProcess *process = processes_.emplace_back(std::make_unique<QProcess>()).get();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), session.path());
         process->setProcessEnvironment(environment);
-        process->start(QStringLiteral(SINGLE_INSTANCE_PEER), {});
+        process->start(QStringLiteral(SINGLE_INSTANCE_PEER), arguments);
         EXPECT_TRUE(process->waitForStarted(5000));
         return process;
     }
@@ -135,6 +135,18 @@ TEST_F(SingleInstanceProcesses, StartsAtTheSameMomentLeaveTheNewest) {
         EXPECT_LT(StartNumber(*process), StartNumber(survivor)) << "an older instance outlived a newer";
     }
     EXPECT_EQ(StartNumber(survivor), 3u);
+}
+
+// An older instance that answered at once but takes longer than the hard end's wait to
+// finish (a save, an import from the tray) is left to end by itself with code 0.
+TEST_F(SingleInstanceProcesses, AnOlderThatAnsweredIsNotKilledWhileItFinishes) {
+    QProcess *const older = Start(runtime, {QStringLiteral("--linger"), QStringLiteral("8000")});
+    ASSERT_TRUE(StandsAsRunning(*older));
+    QProcess *const newer = Start();
+    ASSERT_TRUE(WaitForPrinted(*older, "lingering\n"));
+    EXPECT_TRUE(StandsAsRunning(*newer));
+    EXPECT_TRUE(EndedWithCodeZero(*older)) << "ended by signal " << older->exitCode();
+    ExpectStillRunning(*newer);
 }
 
 // An older instance that never answers (stopped) holds the channel. Newer starts do not

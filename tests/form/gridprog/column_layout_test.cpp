@@ -6,6 +6,7 @@
 #include "support/started_program.h"
 
 #include <QFile>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -100,6 +101,39 @@ TEST_F(ColumnLayout, TheOfficersOrderAndWidthsComeBackAtTheNextStart) {
     EXPECT_EQ(Columns(), left);
     // A column never resized keeps the width its field gives it.
     EXPECT_EQ(Columns()[1], first[0]);
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// With no layout remembered, every column stands on screen in the alert view, the purchase
+// date and the day count among them, whatever a column's register width would ask for.
+TEST_F(ColumnLayout, AFirstStartShowsEveryColumnWithoutScrolling) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(BrowseMode, 1);
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0) << "the columns are wider than the grid";
+    const int right = grid->viewport()->width();
+    for (int column = 0; column < grid->Columns->Count(); ++column) {
+        const TRect cell = grid->CellRect(column, grid->TopRow());
+        EXPECT_LE(cell.Right, right) << grid->Columns->Items(column)->Title->Caption.toStdString();
+        EXPECT_GT(cell.Right - cell.Left, 30) << grid->Columns->Items(column)->Title->Caption.toStdString();
+    }
+    // The enterprise's name, the longest text, has the most room.
+    const std::vector<Column> columns = Columns();
+    for (const Column &column : columns)
+        EXPECT_LE(column.width, columns[1].width) << column.fieldName.toStdString();
+    std::string widths;
+    for (const Column &column : columns)
+        widths += column.fieldName.toStdString() + ":" + std::to_string(column.width) + " ";
+    RecordProperty("FirstStartWidths", widths);
+}
+
+TEST_F(ColumnLayout, ARememberedLayoutWinsOverTheFirstStartsWidths) {
+    WriteSettings("[grid]\ncolumns=Qymc:500, Qysh:200, Frxm, Gmrq, Gmts, Glry\n");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::vector<Column> columns = Columns();
+    ASSERT_EQ(columns.size(), 6u);
+    EXPECT_EQ(columns[0], (Column{QStringLiteral("Qymc"), 500}));
+    EXPECT_EQ(columns[1], (Column{QStringLiteral("Qysh"), 200}));
+    EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0) << "the officer's wide columns need scrolling";
     EXPECT_TRUE(boxes.Texts().empty());
 }
 

@@ -73,6 +73,26 @@ TEST_F(DayChange, CountsLevelAndListingFollowTheNewDayOnTheSameRowAndScroll) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+// A register without the unique index may hold one tax number twice: the refresh keeps the
+// cursor on the very row the officer was on, not on the first row of that number.
+TEST_F(DayChange, TheRefreshKeepsTheCursorOnTheSecondOfTwoRowsWithOneTaxNumber) {
+    CreateRegister(false);
+    AddRow(QStringLiteral("TWICE"), 3);
+    AddRow(QStringLiteral("OTHER"), 4);
+    AddRow(QStringLiteral("TWICE"), 5);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // The alert view, oldest purchase first: TWICE (5 days), OTHER, TWICE (3 days).
+    ClickCell(1, 2);
+    ASSERT_EQ(form->Query1->RecNo(), 3);
+    ASSERT_EQ(ShownDayCount(2), 3);
+
+    ASSERT_NO_FATAL_FAILURE(PassMidnight());
+    ASSERT_EQ(Stored(QStringLiteral("OTHER")).gmts, 5) << "the day did not change";
+    EXPECT_EQ(form->Query1->RecNo(), 3) << "the cursor moved to the first row of the number";
+    EXPECT_EQ(form->Query1->FieldByName(QStringLiteral("gmts"))->AsInteger(), 4);
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
 TEST_F(DayChange, ADayThatLeavesTheLevelAsItWasMakesNoShellCall) {
     AddRow(QStringLiteral("RECENT"), 3);
     ASSERT_NO_FATAL_FAILURE(Start());

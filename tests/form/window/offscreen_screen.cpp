@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformscreen.h>
 #include <qpa/qwindowsysteminterface.h>
 
 namespace {
@@ -33,13 +34,15 @@ void ApplyScreenSize(QSize size) {
     configuration[QStringLiteral("screens")] = screens;
     set(configuration, native);
     QWindowSystemInterface::flushWindowSystemEvents();
-    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), size);
+    // In the screen's own pixels: a program drawn smaller on a small screen leaves the scale
+    // it chose until the next program starts.
+    ASSERT_EQ(QGuiApplication::primaryScreen()->handle()->geometry().size(), size);
 }
 
 } // namespace
 
 ScopedScreenSize::ScopedScreenSize(QSize size)
-    : previous_(QGuiApplication::primaryScreen()->geometry().size()) {
+    : previous_(QGuiApplication::primaryScreen()->handle()->geometry().size()) {
     ApplyScreenSize(size);
 }
 

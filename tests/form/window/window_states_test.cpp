@@ -24,7 +24,14 @@ TEST(RestoreWindow, CentresA680WideWindowOnThePrimaryScreen) {
     const struct {
         int screenWidth;
         int left;
-    } cases[] = {{1024, 172}, {800, 60}, {679, 0}, {641, -19}, {640, -20}};
+    } cases[] = {{1024, 172},
+                 {800, 60},
+                 {681, 0},
+                 // Narrower than the window: the program is drawn smaller, so that the window,
+                 // still 680 wide in its own pixels, fills the screen's width from its left edge.
+                 {679, 0},
+                 {641, 0},
+                 {640, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "screen " << c.screenWidth << " wide");
         ShownProgram program(QSize(c.screenWidth, 768));

@@ -1,6 +1,6 @@
 #include "forms/application.h"
-#include "forms/dialogs.h"
 #include "program_arguments.h"
+#include "support/test_application.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,6 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1"); // the plain offscreen platform, which takes screen sizes
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application(ProgramArgumentCount(), ProgramArgumentVector(argv[0]));
-    Application->Title = QStringLiteral("ruvo");
-    SetMessageBoxPresenter([](const TMessageBoxRequest &request) {
-        ADD_FAILURE() << "unexpected message box: " << request.Text.toStdString();
-        return QMessageBox::Ok;
-    });
+    PrepareTestApplication();
     return RUN_ALL_TESTS();
 }

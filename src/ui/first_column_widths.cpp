@@ -1,0 +1,48 @@
+#include "ui/first_column_widths.h"
+
+#include "forms/dbgrid.h"
+
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QStyle>
+
+namespace {
+
+// As the grid draws them: a line after every cell, the record indicator left of the columns.
+constexpr int kGridLine = 1;
+constexpr int kIndicator = 11 + kGridLine;
+
+// Room for `text` in the grid's font, or for the column's title in the title font.
+int WidthFor(const TDBGrid *grid, const TColumn *column, const QString &text) {
+    const int title = QFontMetrics(grid->TitleFont->ToQFont()).horizontalAdvance(column->Title->Caption);
+    return qMax(QFontMetrics(grid->Font->ToQFont()).horizontalAdvance(text), title) + 4;
+}
+
+} // namespace
+
+void SetFirstStartColumnWidths(TDBGrid *grid) {
+    TColumn *rest = nullptr;
+    int used = kIndicator;
+    for (int i = 0; i < grid->Columns->Count(); ++i) {
+        TColumn *column = grid->Columns->Items(i);
+        const QString field = column->FieldName.toLower();
+        int width = 0;
+        if (field == QLatin1String("qymc")) {
+            rest = column;
+            width = WidthFor(grid, column, QString());
+        } else if (field == QLatin1String("qysh")) {
+            width = WidthFor(grid, column, QString(20, QLatin1Char('0')));
+        } else if (field == QLatin1String("gmrq")) {
+            width = WidthFor(grid, column, QStringLiteral("0000/00/00"));
+        } else {
+            width = WidthFor(grid, column, QStringLiteral("00000"));
+        }
+        column->SetWidth(width);
+        used += width + kGridLine;
+    }
+    if (!rest) return;
+    // Room kept for the vertical scroll bar, which a long listing shows.
+    const int scrollBar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    const int room = grid->width() - 2 * grid->frameWidth() - scrollBar - used;
+    if (room > 0) rest->SetWidth(rest->Width() + room);
+}

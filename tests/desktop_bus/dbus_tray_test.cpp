@@ -1,0 +1,250 @@
+// A desktop whose tray is a D-Bus one (a StatusNotifierWatcher with a host, on a session bus
+// of the test's own): ruvo's item serves its menu over D-Bus, with the tray menu's items in
+// order and the check mark, and choosing an item there does what the menu does; Activate (a
+// left click on the item) brings the window back; a D-Bus tray that starts after ruvo gets
+// the item too. Read as a tray reads it, with gdbus.
+#include "desktop_test.h"
+#include "private_session.h"
+#include "window_places.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kSkipTaskbar = QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR");
+const QString kHidden = QStringLiteral("_NET_WM_STATE_HIDDEN"); // minimised
+
+class DBusTray : public DesktopTest {
+  protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(bus.StartBus()) << bus.Error().toStdString();
+        WriteRows({});
+    }
+
+    QProcessEnvironment BusEnvironment() const {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+        return environment;
+    }
+
+    // Calls a method as a tray does; gdbus's answer in GVariant text.
+    QString Call(const QString &service, const QString &path, const QString &method,
+                 const QStringList &arguments) {
+        QProcess gdbus;
+        gdbus.start(QStringLiteral("gdbus"),
+                    QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                service, QStringLiteral("--object-path"), path, QStringLiteral("--method"),
+                                method, QStringLiteral("--")} +
+                        arguments);
+        if (!gdbus.waitForFinished(20000)) return {};
+        return QString::fromUtf8(gdbus.readAllStandardOutput()) +
+               QString::fromUtf8(gdbus.readAllStandardError());
+    }
+
+    // The item the watcher was told of: "<service>/<path>".
+    QString WaitForItem(QProcess &watcher, int timeoutMs = waitMs) {
+        QByteArray printed;
+        WaitUntil(
+            [&] {
+                printed += watcher.readAllStandardOutput();
+                return printed.contains("item ");
+            },
+            timeoutMs);
+        const qsizetype at = printed.indexOf("item ");
+        return at < 0 ? QString() : QString::fromUtf8(printed.mid(at + 5).split('\n').front());
+    }
+
+    // An item as the watcher names it, "<service>/<path>", and the menu it serves.
+    struct Item {
+        QString service, path, menu;
+    };
+    Item ItemOf(const QString &named) {
+        Item item{named.section(QLatin1Char('/'), 0, 0), QLatin1Char('/') + named.section(QLatin1Char('/'), 1), {}};
+        const QString reply = Call(item.service, item.path, QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                                   {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu")});
+        const QRegularExpressionMatch menu = QRegularExpression(QStringLiteral("objectpath '([^']+)'")).match(reply);
+        EXPECT_TRUE(menu.hasMatch()) << reply.toStdString();
+        item.menu = menu.captured(1);
+        return item;
+    }
+
+    // The menu's labelled entries in order: identifier, label, properties in GVariant text.
+    struct Entry {
+        QString id, label, properties;
+    };
+    std::vector<Entry> MenuEntries(const Item &item) {
+        const QString layout = Call(item.service, item.menu, QStringLiteral("com.canonical.dbusmenu.GetLayout"),
+                                    {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("[]")});
+        std::vector<Entry> entries;
+        const QRegularExpression entry(QStringLiteral("\\((\\d+), \\{([^}]*)\\}"));
+        for (auto it = entry.globalMatch(layout); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QRegularExpressionMatch label =
+                QRegularExpression(QStringLiteral("'label': <'([^']*)'>")).match(m.captured(2));
+            if (label.hasMatch()) entries.push_back({m.captured(1), label.captured(1), m.captured(2)});
+        }
+        if (entries.empty()) ADD_FAILURE() << "no menu entries: " << layout.toStdString();
+        return entries;
+    }
+
+    // The tray menu's items, in order, with the check mark; returns the identifier of 退出.
+    QString CheckTrayMenu(const Item &item) {
+        EXPECT_NE(item.menu, QStringLiteral("/NO_DBUSMENU")) << "the item serves no menu";
+        QStringList labels;
+        QString quit;
+        for (const Entry &entry : MenuEntries(item)) {
+            labels << entry.label;
+            if (entry.label == QStringLiteral("退出")) quit = entry.id;
+            if (entry.label == QStringLiteral("登录时启动")) {
+                EXPECT_TRUE(entry.properties.contains(QStringLiteral("'toggle-type': <'checkmark'>")))
+                    << entry.properties.toStdString();
+            }
+        }
+        EXPECT_GE(labels.size(), 4) << labels.join(' ').toStdString();
+        EXPECT_EQ(labels.mid(0, 2), (QStringList{QStringLiteral("导入…"), QStringLiteral("导出…")}))
+            << labels.join(' ').toStdString();
+        EXPECT_TRUE(labels.contains(QStringLiteral("登录时启动"))) << labels.join(' ').toStdString();
+        EXPECT_EQ(labels.isEmpty() ? QString() : labels.last(), QStringLiteral("退出"))
+            << labels.join(' ').toStdString();
+        return quit;
+    }
+
+    void Activate(const Item &item) {
+        Call(item.service, item.path, QStringLiteral("org.kde.StatusNotifierItem.Activate"),
+             {QStringLiteral("0"), QStringLiteral("0")});
+    }
+
+    // Chooses the entry in the tray's own menu.
+    void Choose(const Item &item, const QString &id) {
+        Call(item.service, item.menu, QStringLiteral("com.canonical.dbusmenu.Event"),
+             {id, QStringLiteral("clicked"), QStringLiteral("<0>"), QStringLiteral("0")});
+    }
+
+    PrivateSession bus;
+};
+
+TEST_F(DBusTray, TheItemServesTheTrayMenuAndActivateRestores) {
+    const auto watcher = bus.StartWatcher(true);
+    ASSERT_TRUE(watcher);
+    const auto ruvo = Start({QStringLiteral("1")}, BusEnvironment());
+    const QString named = WaitForItem(*watcher);
+    ASSERT_FALSE(named.isEmpty()) << "no item registered: " << ruvo->Output().toStdString();
+    const Item item = ItemOf(named);
+    const QString quit = CheckTrayMenu(item);
+    ASSERT_FALSE(quit.isEmpty());
+
+    // A left click on the item: the window, narrowed by "1", comes back.
+    const auto window = ruvo->WaitForWindow();
+    ASSERT_TRUE(window);
+    Activate(item);
+    EXPECT_TRUE(WaitForMapped(*window)) << "Activate did not bring the window back";
+
+    // "退出" chosen in the tray's own menu ends the program.
+    Choose(item, quit);
+    EXPECT_EQ(ruvo->WaitForExit(), 0);
+}
+
+// No tray of either kind as ruvo starts, so Qt settles on X icons for good; a D-Bus tray that
+// starts later still gets ruvo's item, and the window moves into it as into a late X tray.
+TEST_F(DBusTray, ATrayThatStartsAfterRuvoGetsTheItem) {
+    const auto ruvo = Start({QStringLiteral("1")}, BusEnvironment());
+    const auto window = ruvo->WaitForWindow();
+    ASSERT_TRUE(window) << ruvo->Output().toStdString();
+    const auto geometry = WaitForMapped(*window);
+    ASSERT_TRUE(geometry) << "\"1\" hid the window on a desktop with no tray";
+    // The cross puts it away to its task-bar button.
+    session->Click(geometry->topLeft() + kCloseCross);
+    ASSERT_TRUE(WaitUntil([&] { return session->WmState(*window).contains(kHidden); }))
+        << "not minimised: " << session->WmState(*window).join(' ').toStdString();
+
+    auto watcher = bus.StartWatcher(true);
+    ASSERT_TRUE(watcher);
+    const QString named = WaitForItem(*watcher, 15000);
+    ASSERT_FALSE(named.isEmpty()) << "no item registered with a tray that came later: "
+                                  << ruvo->Output().toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto info = session->Info(*window);
+        return info && !info->viewable && !session->WmState(*window).contains(kHidden);
+    })) << "not narrowed into the tray: " << session->WmState(*window).join(' ').toStdString();
+
+    // What a tray reads of the item in one go: the icon's pixels among it.
+    const Item item = ItemOf(named);
+    const QString properties = Call(item.service, item.path, QStringLiteral("org.freedesktop.DBus.Properties.GetAll"),
+                                    {QStringLiteral("org.kde.StatusNotifierItem")});
+    EXPECT_TRUE(properties.contains(QStringLiteral("'Status': <'Active'>"))) << properties.toStdString();
+    EXPECT_TRUE(properties.contains(QStringLiteral("'ItemIsMenu': <false>"))) << properties.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("'IconPixmap': <\\[\\((\\d+), \\1, \\[byte 0x"))
+                    .match(properties)
+                    .hasMatch())
+        << properties.left(600).toStdString();
+
+    const QString quit = CheckTrayMenu(item);
+    ASSERT_FALSE(quit.isEmpty());
+    Activate(item);
+    const auto restored = WaitForMapped(*window);
+    ASSERT_TRUE(restored) << "Activate did not bring the window back";
+    EXPECT_EQ(restored->width(), 680);
+    EXPECT_TRUE(WaitUntil([&] { return session->WmState(*window).contains(kSkipTaskbar); }))
+        << "a task-bar button beside the tray's item";
+
+    // The tray goes: a task-bar button again. It comes back: it is offered the item again.
+    watcher.reset();
+    EXPECT_TRUE(WaitUntil([&] { return !session->WmState(*window).contains(kSkipTaskbar); }))
+        << "no task-bar button once the tray went";
+    watcher = bus.StartWatcher(true);
+    ASSERT_TRUE(watcher);
+    ASSERT_EQ(WaitForItem(*watcher, 15000), named) << "the tray, started again, did not get the item";
+    EXPECT_TRUE(WaitUntil([&] { return session->WmState(*window).contains(kSkipTaskbar); }));
+
+    Choose(item, quit);
+    EXPECT_EQ(ruvo->WaitForExit(), 0);
+}
+
+// A desktop with both kinds of tray shows the program once: an X tray that comes while
+// ruvo's item is on the D-Bus tray takes the icon, and the item leaves; it is back on the
+// D-Bus tray once the X tray goes.
+TEST_F(DBusTray, AnXTrayThatComesLaterTakesTheIconFromTheItem) {
+    const auto ruvo = Start({QStringLiteral("1")}, BusEnvironment());
+    ASSERT_TRUE(ruvo->WaitForWindow()) << ruvo->Output().toStdString();
+    const auto watcher = bus.StartWatcher(true);
+    ASSERT_TRUE(watcher);
+    const QString named = WaitForItem(*watcher, 15000);
+    ASSERT_FALSE(named.isEmpty()) << ruvo->Output().toStdString();
+
+    StartTray();
+    ASSERT_TRUE(ruvo->WaitForTrayIcon()) << "no icon docked in the X tray";
+    QByteArray printed;
+    EXPECT_TRUE(WaitUntil([&] {
+        printed += watcher->readAllStandardOutput();
+        return printed.contains("gone " + named.toUtf8());
+    })) << "the item stayed on the D-Bus tray beside the X icon: " << printed.toStdString();
+
+    session->StopTray();
+    EXPECT_EQ(WaitForItem(*watcher, 15000), named) << "the item did not come back once the X tray went";
+}
+
+// The D-Bus tray goes away: nothing would bring a narrowed window back, so ruvo falls back
+// to an ordinary window with a task-bar button, as when an X tray goes.
+TEST_F(DBusTray, ATrayThatGoesAwayLeavesTheWindowWithATaskbarButton) {
+    auto watcher = bus.StartWatcher(true);
+    ASSERT_TRUE(watcher);
+    const auto ruvo = Start({QStringLiteral("1")}, BusEnvironment());
+    ASSERT_FALSE(WaitForItem(*watcher).isEmpty()) << ruvo->Output().toStdString();
+    const auto window = ruvo->WaitForWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(session->WmState(*window).contains(kSkipTaskbar) ||
+                !session->Info(*window)->viewable);
+
+    // Narrowed by "1", it goes to its task-bar button, minimised.
+    watcher.reset();
+    EXPECT_TRUE(WaitUntil([&] {
+        const QStringList states = session->WmState(*window);
+        return !states.contains(kSkipTaskbar) && states.contains(kHidden);
+    })) << "no task-bar button once the tray went: "
+        << session->WmState(*window).join(' ').toStdString();
+}
+
+} // namespace
