@@ -7,7 +7,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVersionNumber>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -44,7 +46,19 @@ void HandOver(const QString &path) {
             throw std::runtime_error("cannot hand " + path.toStdString() + " to the server's user");
 }
 
-constexpr int kPort = 5432; // only names the socket file; nothing listens on TCP
+// A TCP port on 127.0.0.1 free at the time of asking (it also names the socket file).
+int FreePort() {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool found = sock >= 0 && ::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                       ::getsockname(sock, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+    if (sock >= 0) ::close(sock);
+    if (!found) throw std::runtime_error("no free TCP port for the test server");
+    return ntohs(address.sin_port);
+}
 
 } // namespace
 
@@ -87,7 +101,7 @@ QString ThrowawayServer::DataFolder() const {
 QString ThrowawayServer::BaseConnection() const {
     return QStringLiteral("host=%1 port=%2 user=%3")
         .arg(ConnectionValue(Folder()))
-        .arg(kPort)
+        .arg(port_)
         .arg(QString::fromLatin1(kRole));
 }
 
@@ -122,15 +136,18 @@ void ThrowawayServer::Create() {
             {QStringLiteral("--pgdata=") + DataFolder(),
              QStringLiteral("--username=") + QString::fromLatin1(kRole), QStringLiteral("--auth=trust"),
              QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--no-sync")});
-    // Only the socket, and no password for it; no durability, since the data dies with the tests.
+    // The socket, and TCP on this machine for the tests' own proxies, with no password; no
+    // durability, since the data dies with the tests.
     QFile hba(DataFolder() + QStringLiteral("/pg_hba.conf"));
-    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write("local all all trust\n") < 0)
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        hba.write("local all all trust\nhost all all 127.0.0.1/32 trust\n") < 0)
         throw std::runtime_error("cannot write the test server's pg_hba.conf");
     hba.close();
     QFile conf(DataFolder() + QStringLiteral("/postgresql.conf"));
     if (!conf.open(QIODevice::WriteOnly | QIODevice::Append))
         throw std::runtime_error("cannot write the test server's postgresql.conf");
-    QString settings = QStringLiteral("\nlisten_addresses = ''\n"
+    port_ = FreePort();
+    QString settings = QStringLiteral("\nlisten_addresses = '127.0.0.1'\n"
                                       "unix_socket_directories = '%1'\n"
                                       "port = %2\n"
                                       "max_connections = 200\n"
@@ -142,7 +159,7 @@ void ThrowawayServer::Create() {
                                       "max_wal_size = 1GB\n"
                                       "log_min_messages = warning\n")
                            .arg(QString(Folder()).replace(QStringLiteral("'"), QStringLiteral("''")))
-                           .arg(kPort);
+                           .arg(port_);
     conf.write(settings.toUtf8());
 }
 

@@ -3,6 +3,7 @@
 #include "forms/dialogs.h"
 #include "forms/end_requests.h"
 #include "forms/events.h"
+#include "sysutils/end_request.h"
 #include "sysutils/exceptions.h"
 
 #include <QApplication>
@@ -114,6 +115,7 @@ void TApplication::Run() {
 }
 
 void TApplication::RequestEnd() {
+    NoteEndRequested(); // what still waits on a server on the way out waits briefly
     ending_ = true;
     Terminate();
 }
