@@ -11,6 +11,8 @@
 #include "forms/menus.h"
 
 #include <QString>
+
+class QLabel;
 #include <memory>
 
 class DayChangeWatch;
@@ -113,6 +115,15 @@ class TForm1 : public TForm {
     void OpenRegisterAtStart();
     void WaitForRegister(const EDatabaseError &error);
     void RetryAwaitedRegister();
+    // After a save whose answer the connection lost: returns when the register holds the
+    // entry row as submitted; otherwise says not saved, or that it cannot be known, and aborts.
+    void SettleLostSaveAnswer();
+    bool RegisterHoldsEntryRow();
+    // While the server register is away the grid keeps the rows it last read, read-only,
+    // under a line saying since when; the officer's next action catches up.
+    void ShowRegisterAway();
+    void ShowRegisterBack();
+    void CatchRegisterAway();
 
     // A desktop without a notification area: the window keeps a task-bar button instead.
     void FollowTheTrayHost();
@@ -152,6 +163,8 @@ class TForm1 : public TForm {
     IdleRefresh *ListingRefresh = nullptr;
     bool DayCountsDue = false;
     bool RegisterAwaited = false; // the level and the listing wait for the server to answer
+    QLabel *AwayLine = nullptr;   // says since when, while the server register is away
+    bool SaveUnconfirmed = false; // the last save's answer was lost and looking told nothing
     TrayHostWatch *TrayHost = nullptr;
     void SetTaskbarButton(bool shown);
 

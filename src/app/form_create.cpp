@@ -12,6 +12,7 @@
 // exception: the officer can still read it. A server register that is away is the other:
 // said once, the program waits in the tray and tries again at the officer's next action.
 void TForm1::FormCreate(TObject *) {
+    CatchRegisterAway();
     FollowTheCalendar(); // from the day whose counts the refresh below computes
     FollowTheTrayHost(); // before the window is first made
     RestoreColumnLayout();

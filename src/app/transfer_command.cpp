@@ -8,6 +8,7 @@
 #include "sysutils/exceptions.h"
 #include "transfer/register_export.h"
 #include "transfer/register_import.h"
+#include "ui/write_refusals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +79,10 @@ int Import(const TransferRequest &request) {
     } catch (const ImportFailure &failure) {
         Print(stderr, QStringLiteral("没有导入：%1").arg(failure.message));
     } catch (const EDatabaseError &error) {
-        Print(stderr, QStringLiteral("没有导入，登记簿没有改动：%1").arg(error.Message()));
+        // The commit's answer lost: imported or not, only the register can tell.
+        Print(stderr, error.Cause() == TDbErrorCause::Unconfirmed
+                          ? QStringLiteral("%1：%2").arg(UnconfirmedSaveText, error.Message())
+                          : QStringLiteral("没有导入，登记簿没有改动：%1").arg(error.Message()));
     }
     return 1;
 }
@@ -120,5 +124,10 @@ std::optional<int> RunTransferCommand(int argc, char *argv[]) {
               QStringLiteral("用法：ruvo --import 文件 [--dry-run]\n　　　ruvo --export 文件.csv|文件.xlsx"));
         return 1;
     }
-    return request->kind == TransferRequest::Kind::Import ? Import(*request) : Export(*request);
+    try {
+        return request->kind == TransferRequest::Kind::Import ? Import(*request) : Export(*request);
+    } catch (const EDatabaseError &error) { // the settings file naming the register is unreadable
+        Print(stderr, error.Message());
+        return 1;
+    }
 }

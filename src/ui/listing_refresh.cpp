@@ -22,7 +22,7 @@ void TForm1::RefreshInBackground() {
         RefreshListingAndLevel();
     } catch (const EDatabaseError &error) {
         if (!RegisterAway(error)) throw;
-        RegisterAwaited = true;
+        ShowRegisterAway();
     }
 }
 

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,6 +100,7 @@ struct FailingProxy::State {
     std::mutex mutex;
     Mode mode = Mode::Forward;
     QStringList loseKinds;
+    bool deadAfterLoss = false;
     std::atomic<int> lost{0};
     std::atomic<bool> stop{false};
     std::vector<Pair> pairs;
@@ -221,6 +223,8 @@ struct FailingProxy::State {
                     if (got > 0 && pair.answerToLose) {
                         ++lost;
                         Close(pair);
+                        std::lock_guard lock(mutex);
+                        if (std::exchange(deadAfterLoss, false)) mode = Mode::Dead;
                         continue;
                     }
                     if (got <= 0 || !SendAll(pair.client, buffer, got)) Close(pair);
@@ -277,9 +281,10 @@ void FailingProxy::Refuse() {
     state_->Wake();
 }
 
-void FailingProxy::LoseNextAnswerTo(const QStringList &kinds) {
+void FailingProxy::LoseNextAnswerTo(const QStringList &kinds, bool thenDead) {
     std::lock_guard lock(state_->mutex);
     state_->loseKinds = kinds;
+    state_->deadAfterLoss = thenDead;
 }
 
 int FailingProxy::AnswersLost() const {

@@ -29,7 +29,8 @@ class FailingProxy {
     void Forward();
     void GoDead();
     void Refuse();
-    void LoseNextAnswerTo(const QStringList &kinds);
+    // `thenDead`: the network dies with the answer, before the program can look.
+    void LoseNextAnswerTo(const QStringList &kinds, bool thenDead = false);
     // Answers the proxy kept from the program so far.
     int AnswersLost() const;
 

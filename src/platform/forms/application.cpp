@@ -145,7 +145,10 @@ void TApplication::ShowException(const std::exception &e) {
 void TApplication::HandleException(std::exception_ptr e) {
     if (IsAbort(e)) return;
     try {
-        ShowException(e);
+        if (OnException)
+            OnException(e);
+        else
+            ShowException(e);
     } catch (...) {
         // The box itself failed: nothing more can be shown.
     }

@@ -1,0 +1,171 @@
+// The officer's actions when the server register fails under them, through the tests' own
+// proxy: the server stopped, the network dead, the answer to a write lost on its way back.
+// Each time: one message in the program's words, the grid keeps its rows, what was typed
+// stays, and once the server is back the register holds the officer's row exactly once.
+#include "server_program.h"
+
+#include "db/database.h"
+#include "support/failing_proxy.h"
+
+#include <QLabel>
+
+namespace {
+
+// LostAnswerAndGone: the write's answer is lost and the network dies with it, so that the
+// program cannot look up what became of the write.
+enum class Failure { Stopped, Dead, LostAnswer, LostAnswerAndGone };
+
+const char *NameOf(Failure failure) {
+    switch (failure) {
+    case Failure::Stopped:
+        return "ServerStopped";
+    case Failure::Dead:
+        return "DeadNetwork";
+    case Failure::LostAnswer:
+        return "LostAnswer";
+    case Failure::LostAnswerAndGone:
+        break;
+    }
+    return "LostAnswerAndGone";
+}
+
+const QString kNewTaxNo = QStringLiteral("91110000NEW");
+const QString kUnconfirmed = QStringLiteral("无法确认是否已保存，请查看登记簿后再提交");
+
+class OfficerFailures : public ServerProgramTest, public ::testing::WithParamInterface<Failure> {
+  protected:
+    OfficerFailures() {
+        // Given up on within a second or two, so that the dead network keeps the suite quick.
+        chosen.reset();
+        chosen.emplace(proxy.Connection(database.Name()) + QStringLiteral(" tcp_user_timeout=1000 connect_timeout=2"));
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CreateServerRegister());
+        AddServerRow(QStringLiteral("OLD"), 3);
+        ASSERT_NO_FATAL_FAILURE(StartOnServer());
+    }
+    void Fail() {
+        switch (GetParam()) {
+        case Failure::Stopped:
+            return proxy.Refuse();
+        case Failure::Dead:
+            return proxy.GoDead();
+        case Failure::LostAnswer:
+        case Failure::LostAnswerAndGone:
+            return proxy.LoseNextAnswerTo(
+                {QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("commit")},
+                GetParam() == Failure::LostAnswerAndGone);
+        }
+    }
+    void TypeNewEnterprise() {
+        Click(form->SpeedButton1);
+        Type(kNewTaxNo);
+        Key(Qt::Key_Return);
+        Type(QStringLiteral("新企业"));
+    }
+    QStringList EntryRow() const {
+        return {form->Edit1->Text(), form->Edit2->Text(), form->Edit4->Text(), form->Edit6->Text()};
+    }
+    bool Writes() const { return GetParam() == Failure::LostAnswer || GetParam() == Failure::LostAnswerAndGone; }
+    bool AwayLineShown() const {
+        const auto *line = form->findChild<QLabel *>(QStringLiteral("AwayLine"));
+        return line && line->isVisible() && line->text().contains(QStringLiteral("连接不上登记簿服务器"));
+    }
+    qint64 NewRows() { return other->Count(QStringLiteral("select * from dat where qysh = $1"), {kNewTaxNo}); }
+
+    FailingProxy proxy{SharedServerPort()};
+};
+
+// A save: stopped or dead, it is refused at its lookup with the text kept; a lost answer is
+// looked up and found saved; where it cannot be looked up, the officer is told so, and the
+// submission once the server is back finds the row rather than storing it twice.
+TEST_P(OfficerFailures, SaveFromTheEntryRow) {
+    TypeNewEnterprise();
+    const QStringList typed = EntryRow();
+    Fail();
+    Click(form->BitBtn1);
+
+    if (GetParam() == Failure::LostAnswer) {
+        EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(proxy.AnswersLost(), 1);
+        EXPECT_TRUE(form->Edit1->Text().isEmpty()) << "saved, as after a normal save";
+        EXPECT_EQ(form->Query1->RecordCount(), 2);
+    } else {
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+        const QString said = boxes.boxes[0].Text;
+        if (GetParam() == Failure::LostAnswerAndGone)
+            EXPECT_EQ(said, kUnconfirmed);
+        else
+            EXPECT_TRUE(said.contains(QStringLiteral("连接不上")) && said.contains(QStringLiteral("没有保存")))
+                << said.toStdString();
+        EXPECT_FALSE(said.contains(QLatin1String("connection"))) << "the engine's words stay out of the box";
+        EXPECT_EQ(EntryRow(), typed);
+        EXPECT_TRUE(form->Query1->Active());
+        EXPECT_EQ(form->Query1->RecordCount(), 1) << "the rows the grid had";
+        EXPECT_TRUE(AwayLineShown());
+
+        // Back: the same submission carries on, and stores the row once.
+        proxy.Forward();
+        Click(form->BitBtn1);
+        EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(form->Edit1->Text().isEmpty());
+        EXPECT_FALSE(AwayLineShown());
+    }
+    EXPECT_EQ(NewRows(), 1);
+    EXPECT_EQ(ServerValue(kNewTaxNo, QStringLiteral("qymc")), QStringLiteral("新企业"));
+    EXPECT_EQ(ServerRows(), 2);
+}
+
+// A view switch reads only: the grid keeps the rows it had rather than looking empty, and the
+// entry row keeps its text through it.
+TEST_P(OfficerFailures, SwitchingViews) {
+    if (Writes()) GTEST_SKIP() << "a view switch writes nothing";
+    TypeNewEnterprise();
+    const QStringList typed = EntryRow();
+    Fail();
+    Click(form->SpeedButton3);
+
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("连接不上登记簿"))) << boxes.boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].Text.contains(database.Name())) << boxes.boxes[0].Text.toStdString();
+    ASSERT_TRUE(form->Query1->Active()) << "never an empty grid that looks like an empty register";
+    EXPECT_EQ(form->Query1->RecordCount(), 1);
+    EXPECT_EQ(form->Query1->FieldByName(QStringLiteral("qysh"))->AsString(), QStringLiteral("OLD"));
+    EXPECT_TRUE(AwayLineShown());
+    EXPECT_EQ(EntryRow(), typed);
+
+    proxy.Forward();
+    Click(form->SpeedButton1);
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(AwayLineShown());
+    Click(form->BitBtn1);
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(NewRows(), 1);
+}
+
+// The lookup on leaving the tax number needs the register: said, and the number stays.
+TEST_P(OfficerFailures, LookingUpTheTaxNumber) {
+    if (Writes()) GTEST_SKIP() << "a lookup writes nothing";
+    Click(form->SpeedButton1);
+    Fail();
+    Type(QStringLiteral("OLD"));
+    Key(Qt::Key_Return);
+
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("连接不上登记簿"))) << boxes.boxes[0].Text.toStdString();
+    EXPECT_EQ(form->Edit1->Text(), QStringLiteral("OLD"));
+    EXPECT_EQ(form->Query1->RecordCount(), 1);
+
+    proxy.Forward();
+    Click(form->Edit1);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form->Edit2->Text(), QStringLiteral("OLD")) << "the row found fills the entry row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, OfficerFailures,
+                         ::testing::Values(Failure::Stopped, Failure::Dead, Failure::LostAnswer,
+                                           Failure::LostAnswerAndGone),
+                         [](const auto &info) { return std::string(NameOf(info.param)); });
+
+} // namespace
