@@ -24,7 +24,7 @@ void TForm1::CatchRegisterAway() {
         try {
             std::rethrow_exception(failure);
         } catch (const EDatabaseError &error) {
-            if (!RegisterAway(error)) throw;
+            if (!RegisterAway(error)) return Application->ShowException(failure);
             SayRegisterAway(error);
             ShowRegisterAway();
         } catch (...) {

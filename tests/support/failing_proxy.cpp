@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <arpa/inet.h>
+#include <chrono>
 #include <fcntl.h>
 #include <mutex>
 #include <netinet/in.h>
@@ -103,6 +104,7 @@ struct FailingProxy::State {
     bool deadAfterLoss = false;
     std::atomic<int> lost{0};
     std::atomic<bool> stop{false};
+    std::atomic<int> asked{0}, applied{0}; // mode changes asked for, and carried out
     std::vector<Pair> pairs;
     std::thread thread;
 
@@ -161,9 +163,18 @@ struct FailingProxy::State {
         }
     }
 
+    // Returns once the thread works in the mode last asked for.
+    void Ask() {
+        const int wanted = ++asked;
+        Wake();
+        for (int i = 0; i < 400 && applied < wanted; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
     void Run() {
         while (!stop) {
             Mode now;
+            const int seen = asked;
             {
                 std::lock_guard lock(mutex);
                 now = mode;
@@ -179,6 +190,7 @@ struct FailingProxy::State {
                 listener = Listen(port);
             }
             std::erase_if(pairs, [](const Pair &pair) { return pair.closed; });
+            applied = seen;
 
             std::vector<pollfd> fds{{wake[0], POLLIN, 0}};
             if (listener >= 0) fds.push_back({listener, POLLIN, 0});
@@ -264,21 +276,27 @@ QString FailingProxy::Connection(const QString &database) const {
 }
 
 void FailingProxy::Forward() {
-    std::lock_guard lock(state_->mutex);
-    state_->mode = Mode::Forward;
-    state_->Wake();
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->mode = Mode::Forward;
+    }
+    state_->Ask();
 }
 
 void FailingProxy::GoDead() {
-    std::lock_guard lock(state_->mutex);
-    state_->mode = Mode::Dead;
-    state_->Wake();
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->mode = Mode::Dead;
+    }
+    state_->Ask();
 }
 
 void FailingProxy::Refuse() {
-    std::lock_guard lock(state_->mutex);
-    state_->mode = Mode::Refuse;
-    state_->Wake();
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->mode = Mode::Refuse;
+    }
+    state_->Ask();
 }
 
 void FailingProxy::LoseNextAnswerTo(const QStringList &kinds, bool thenDead) {

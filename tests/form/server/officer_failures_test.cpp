@@ -7,7 +7,10 @@
 #include "db/database.h"
 #include "support/failing_proxy.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QTimer>
 
 namespace {
 
@@ -29,7 +32,24 @@ const char *NameOf(Failure failure) {
     return "LostAnswerAndGone";
 }
 
+void PrintTo(Failure failure, std::ostream *os) {
+    *os << NameOf(failure);
+}
+
 const QString kNewTaxNo = QStringLiteral("91110000NEW");
+
+// Answers the next file dialog with `path`, as an officer would.
+void AnswerFileDialog(const QString &path) {
+    QTimer::singleShot(0, [path] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible()) {
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+                return;
+            }
+        ADD_FAILURE() << "no file dialog open";
+    });
+}
 const QString kUnconfirmed = QStringLiteral("无法确认是否已保存，请查看登记簿后再提交");
 
 class OfficerFailures : public ServerProgramTest, public ::testing::WithParamInterface<Failure> {
@@ -44,7 +64,8 @@ class OfficerFailures : public ServerProgramTest, public ::testing::WithParamInt
         AddServerRow(QStringLiteral("OLD"), 3);
         ASSERT_NO_FATAL_FAILURE(StartOnServer());
     }
-    void Fail() {
+    // A lost answer is the one to the first write of `kinds`.
+    void Fail(const QStringList &kinds = {QStringLiteral("insert"), QStringLiteral("update")}) {
         switch (GetParam()) {
         case Failure::Stopped:
             return proxy.Refuse();
@@ -52,9 +73,7 @@ class OfficerFailures : public ServerProgramTest, public ::testing::WithParamInt
             return proxy.GoDead();
         case Failure::LostAnswer:
         case Failure::LostAnswerAndGone:
-            return proxy.LoseNextAnswerTo(
-                {QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("commit")},
-                GetParam() == Failure::LostAnswerAndGone);
+            return proxy.LoseNextAnswerTo(kinds, GetParam() == Failure::LostAnswerAndGone);
         }
     }
     void TypeNewEnterprise() {
@@ -66,7 +85,6 @@ class OfficerFailures : public ServerProgramTest, public ::testing::WithParamInt
     QStringList EntryRow() const {
         return {form->Edit1->Text(), form->Edit2->Text(), form->Edit4->Text(), form->Edit6->Text()};
     }
-    bool Writes() const { return GetParam() == Failure::LostAnswer || GetParam() == Failure::LostAnswerAndGone; }
     bool AwayLineShown() const {
         const auto *line = form->findChild<QLabel *>(QStringLiteral("AwayLine"));
         return line && line->isVisible() && line->text().contains(QStringLiteral("连接不上登记簿服务器"));
@@ -116,10 +134,64 @@ TEST_P(OfficerFailures, SaveFromTheEntryRow) {
     EXPECT_EQ(ServerRows(), 2);
 }
 
-// A view switch reads only: the grid keeps the rows it had rather than looking empty, and the
-// entry row keeps its text through it.
-TEST_P(OfficerFailures, SwitchingViews) {
-    if (Writes()) GTEST_SKIP() << "a view switch writes nothing";
+// A grid edit: refused or of unknown fate, the pending edit stays the officer's, and leaving
+// the row once the server is back writes it (the same values again, if they had arrived).
+TEST_P(OfficerFailures, EditingInTheGrid) {
+    AddServerRow(QStringLiteral("OLD2"), 4);
+    Click(form->SpeedButton1);
+    ClickCell(Position(QStringLiteral("qymc")), DisplayRowOf(QStringLiteral("OLD")));
+    Fail();
+    Type(QStringLiteral("改名"));
+    Key(Qt::Key_Up); // leaving the row posts it
+
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    const QString said = boxes.boxes[0].Text;
+    // Stopped or dead, the register is asked for the row before the write goes out.
+    if (GetParam() == Failure::Stopped || GetParam() == Failure::Dead)
+        EXPECT_TRUE(said.contains(QStringLiteral("连接不上"))) << said.toStdString();
+    else
+        EXPECT_EQ(said, kUnconfirmed);
+    EXPECT_EQ(form->Query1->State(), TDataSetState::dsEdit) << "the pending edit stays";
+    EXPECT_EQ(form->Query1->FieldByName(QStringLiteral("qymc"))->AsString(), QStringLiteral("改名"));
+    EXPECT_TRUE(AwayLineShown());
+
+    proxy.Forward();
+    Key(Qt::Key_Up);
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form->Query1->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(ServerValue(QStringLiteral("OLD"), QStringLiteral("qymc")), QStringLiteral("改名"));
+    EXPECT_EQ(ServerRows(), 2);
+}
+
+// An import: its commit's answer lost, the officer is told that nobody can know, never that
+// nothing was imported; stopped or dead, nothing was imported and that is said.
+TEST_P(OfficerFailures, ImportingFromTheTray) {
+    folder.WriteFile(QStringLiteral("in.csv"),
+                     (QStringLiteral("企业税号,企业名称\n") + kNewTaxNo + QStringLiteral(",新企业\n")).toUtf8());
+    Fail({QStringLiteral("commit")}); // the rows' own answers come inside the transaction
+    AnswerFileDialog(folder.FilePath(QStringLiteral("in.csv")));
+    form->ImportItem->Action()->trigger();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    const QString said = boxes.boxes[0].Text;
+    EXPECT_FALSE(said.contains(QLatin1String("connection"))) << "the engine's words stay out of the box";
+    if (GetParam() == Failure::LostAnswer || GetParam() == Failure::LostAnswerAndGone) {
+        EXPECT_EQ(said, kUnconfirmed);
+        EXPECT_EQ(NewRows(), 1);
+    } else {
+        EXPECT_TRUE(said.contains(QStringLiteral("没有导入"))) << said.toStdString();
+        proxy.Forward();
+        EXPECT_EQ(NewRows(), 0);
+    }
+    EXPECT_EQ(form->Query1->RecordCount(), 1) << "the rows the grid had";
+}
+
+// Actions that only read: no answer of a write to lose.
+class OfficerReadFailures : public OfficerFailures {};
+
+// A view switch: the grid keeps the rows it had rather than looking empty, and the entry row
+// keeps its text through it.
+TEST_P(OfficerReadFailures, SwitchingViews) {
     TypeNewEnterprise();
     const QStringList typed = EntryRow();
     Fail();
@@ -144,8 +216,7 @@ TEST_P(OfficerFailures, SwitchingViews) {
 }
 
 // The lookup on leaving the tax number needs the register: said, and the number stays.
-TEST_P(OfficerFailures, LookingUpTheTaxNumber) {
-    if (Writes()) GTEST_SKIP() << "a lookup writes nothing";
+TEST_P(OfficerReadFailures, LookingUpTheTaxNumber) {
     Click(form->SpeedButton1);
     Fail();
     Type(QStringLiteral("OLD"));
@@ -166,6 +237,8 @@ TEST_P(OfficerFailures, LookingUpTheTaxNumber) {
 INSTANTIATE_TEST_SUITE_P(Server, OfficerFailures,
                          ::testing::Values(Failure::Stopped, Failure::Dead, Failure::LostAnswer,
                                            Failure::LostAnswerAndGone),
+                         [](const auto &info) { return std::string(NameOf(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Server, OfficerReadFailures, ::testing::Values(Failure::Stopped, Failure::Dead),
                          [](const auto &info) { return std::string(NameOf(info.param)); });
 
 } // namespace
