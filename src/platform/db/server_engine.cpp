@@ -325,6 +325,9 @@ bool ServerEngine::InTransaction() const {
 }
 
 template <typename Call> void ServerEngine::Attempt(const QByteArray &sql, Call &&call) {
+    // Asked from an event that came while the connection waits for another statement's answer:
+    // that one has the connection, and this one is given up without a word.
+    if (ServerWaitInProgress()) throw EAbort();
     SetAside();
     if (transactionLost_)
         throw EDatabaseError(LostMessage(QString::fromUtf8(PQerrorMessage(conn_))),

@@ -16,6 +16,35 @@ namespace {
 
 // A look at the end request this often while waiting.
 constexpr int kSliceMs = 100;
+// A wait shorter than this goes unnoticed by the officer.
+constexpr int kNoticedMs = 500;
+
+std::function<void()> duringWait, afterWait;
+bool waiting = false;
+
+// Runs the hooks around one wait on the server, once it lasts.
+class Waiting {
+  public:
+    Waiting() : outer_(!waiting) {
+        waiting = true;
+        since_.start();
+    }
+    ~Waiting() {
+        if (!outer_) return;
+        waiting = false;
+        if (long_ && afterWait) afterWait();
+    }
+    void Slice() {
+        if (!outer_ || since_.elapsed() < kNoticedMs || !duringWait) return;
+        long_ = true;
+        duringWait();
+    }
+
+  private:
+    bool outer_;
+    bool long_ = false;
+    QElapsedTimer since_;
+};
 
 // Counts down from the last sign of life; shortened for good once the session asks the
 // program to end.
@@ -50,6 +79,7 @@ bool Ready(int socket, short events, int ms) {
 }
 
 bool Poll(pg_conn *conn, PostgresPollingStatusType (*step)(PGconn *), const ServerPatience &patience) {
+    Waiting wait;
     Silence silence(patience.connectMs);
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     for (;;) {
@@ -58,8 +88,10 @@ bool Poll(pg_conn *conn, PostgresPollingStatusType (*step)(PGconn *), const Serv
         const int socket = PQsocket(conn);
         if (socket < 0) return false;
         const short events = status == PGRES_POLLING_READING ? POLLIN : POLLOUT;
-        while (!Ready(socket, events, silence.Slice()))
+        while (!Ready(socket, events, silence.Slice())) {
             if (silence.Over()) return false;
+            wait.Slice();
+        }
         silence.Heard();
         const int host = PQsocket(conn);
         status = step(conn);
@@ -101,7 +133,17 @@ bool ResetPolling(pg_conn *conn, const ServerPatience &patience) {
     return false;
 }
 
+void SetServerWaitHooks(std::function<void()> during, std::function<void()> after) {
+    duringWait = std::move(during);
+    afterWait = std::move(after);
+}
+
+bool ServerWaitInProgress() {
+    return waiting;
+}
+
 void AwaitResult(pg_conn *conn, const ServerPatience &patience) {
+    Waiting wait;
     Silence silence(patience.answerMs);
     while (PQisBusy(conn)) {
         const int socket = PQsocket(conn);
@@ -114,6 +156,8 @@ void AwaitResult(pg_conn *conn, const ServerPatience &patience) {
             // of the connection, and the result the caller takes next says so.
             ::shutdown(socket, SHUT_RDWR);
             return;
+        } else {
+            wait.Slice();
         }
     }
 }

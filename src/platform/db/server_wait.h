@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 
 struct pg_conn;
 
@@ -25,6 +26,13 @@ ServerPatience PatienceOf(const QByteArray &tcpUserTimeoutMs, const QByteArray &
 pg_conn *ConnectPolling(const char *const *keywords, const char *const *values, const ServerPatience &patience);
 // Makes the connection again, as PQreset does, polling. False when it failed.
 bool ResetPolling(pg_conn *conn, const ServerPatience &patience);
+
+// What the program does while a wait on the server lasts: `during` runs every tenth of a second
+// once the wait has lasted half a second (it lets the window repaint, the session's requests
+// to end come through, and shows that the program is busy), `after` once such a wait ended.
+void SetServerWaitHooks(std::function<void()> during, std::function<void()> after);
+// Whether a wait is in progress: the engine takes no other statement meanwhile.
+bool ServerWaitInProgress();
 
 // Waits until the next result can be taken without blocking. A server silent for longer than
 // the patience allows is taken for gone: the connection is cut, and libpq reports it lost.

@@ -3,6 +3,7 @@
 #include "forms/dialogs.h"
 #include "forms/end_requests.h"
 #include "forms/events.h"
+#include "forms/server_wait_view.h"
 #include "sysutils/end_request.h"
 #include "sysutils/exceptions.h"
 
@@ -72,6 +73,7 @@ TApplication::TApplication(int &argc, char **argv) {
     QFont::insertSubstitutions(QStringLiteral("宋体"),
                                {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
     if (!Application) Application = this;
+    ShowServerWaits();
 }
 
 TApplication::~TApplication() {
@@ -115,12 +117,12 @@ void TApplication::Run() {
 }
 
 void TApplication::RequestEnd() {
-    NoteEndRequested(); // what still waits on a server on the way out waits briefly
     ending_ = true;
     Terminate();
 }
 
 void TApplication::Terminate() {
+    NoteEndRequested(); // what still waits on a server on the way out waits briefly
     terminated_ = true;
     // Leaves every running loop, a modal box's included.
     QCoreApplication::exit(0);

@@ -5,12 +5,16 @@
 #include "server_program.h"
 
 #include "db/database.h"
+#include "forms/application.h"
 #include "support/failing_proxy.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QTimer>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -52,18 +56,35 @@ void AnswerFileDialog(const QString &path) {
 }
 const QString kUnconfirmed = QStringLiteral("无法确认是否已保存，请查看登记簿后再提交");
 
-class OfficerFailures : public ServerProgramTest, public ::testing::WithParamInterface<Failure> {
+// The program over a register reached through the proxy; `patience` adds to its connection.
+class ThroughProxy : public ServerProgramTest {
   protected:
-    OfficerFailures() {
-        // Given up on within a second or two, so that the dead network keeps the suite quick.
+    explicit ThroughProxy(const QString &patience) {
         chosen.reset();
-        chosen.emplace(proxy.Connection(database.Name()) + QStringLiteral(" tcp_user_timeout=1000 connect_timeout=2"));
+        chosen.emplace(proxy.Connection(database.Name()) + patience);
     }
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(CreateServerRegister());
         AddServerRow(QStringLiteral("OLD"), 3);
         ASSERT_NO_FATAL_FAILURE(StartOnServer());
     }
+    void TypeNewEnterprise() {
+        Click(form->SpeedButton1);
+        Type(kNewTaxNo);
+        Key(Qt::Key_Return);
+        Type(QStringLiteral("新企业"));
+    }
+    QStringList EntryRow() const {
+        return {form->Edit1->Text(), form->Edit2->Text(), form->Edit4->Text(), form->Edit6->Text()};
+    }
+
+    FailingProxy proxy{SharedServerPort()};
+};
+
+class OfficerFailures : public ThroughProxy, public ::testing::WithParamInterface<Failure> {
+  protected:
+    // Given up on within a second or two, so that the dead network keeps the suite quick.
+    OfficerFailures() : ThroughProxy(QStringLiteral(" tcp_user_timeout=1000 connect_timeout=2")) {}
     // A lost answer is the one to the first write of `kinds`.
     void Fail(const QStringList &kinds = {QStringLiteral("insert"), QStringLiteral("update")}) {
         switch (GetParam()) {
@@ -76,22 +97,11 @@ class OfficerFailures : public ServerProgramTest, public ::testing::WithParamInt
             return proxy.LoseNextAnswerTo(kinds, GetParam() == Failure::LostAnswerAndGone);
         }
     }
-    void TypeNewEnterprise() {
-        Click(form->SpeedButton1);
-        Type(kNewTaxNo);
-        Key(Qt::Key_Return);
-        Type(QStringLiteral("新企业"));
-    }
-    QStringList EntryRow() const {
-        return {form->Edit1->Text(), form->Edit2->Text(), form->Edit4->Text(), form->Edit6->Text()};
-    }
     bool AwayLineShown() const {
         const auto *line = form->findChild<QLabel *>(QStringLiteral("AwayLine"));
         return line && line->isVisible() && line->text().contains(QStringLiteral("连接不上登记簿服务器"));
     }
     qint64 NewRows() { return other->Count(QStringLiteral("select * from dat where qysh = $1"), {kNewTaxNo}); }
-
-    FailingProxy proxy{SharedServerPort()};
 };
 
 // A save: stopped or dead, it is refused at its lookup with the text kept; a lost answer is
@@ -232,6 +242,36 @@ TEST_P(OfficerReadFailures, LookingUpTheTaxNumber) {
     Key(Qt::Key_Return);
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(form->Edit2->Text(), QStringLiteral("OLD")) << "the row found fills the entry row";
+}
+
+// The connection's own defaults: a dead network is waited on for about 15 s, during which the
+// window repaints and shows it is busy, and the session's request to end cuts the wait short.
+class OfficerWaiting : public ThroughProxy {
+  protected:
+    OfficerWaiting() : ThroughProxy(QString()) {}
+};
+
+TEST_F(OfficerWaiting, TheWindowIsNeverHeldAndARequestToEndIsNotKeptWaiting) {
+    Application->Initialize(); // the session's signals, as the program's entry installs them
+    TypeNewEnterprise();
+    const QStringList typed = EntryRow();
+    proxy.GoDead();
+    bool eventsRan = false, busyShown = false;
+    QTimer::singleShot(1500, [&] {
+        eventsRan = true;
+        busyShown = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        ::kill(::getpid(), SIGTERM);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    Click(form->BitBtn1);
+    const qint64 ms = timer.elapsed();
+
+    EXPECT_TRUE(eventsRan) << "the event loop ran while the server was waited on";
+    EXPECT_TRUE(busyShown);
+    EXPECT_LT(ms, 10000) << "the 15 s wait and a new connection's 5 s were cut short";
+    EXPECT_EQ(EntryRow(), typed);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, OfficerFailures,
