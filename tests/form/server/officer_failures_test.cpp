@@ -249,10 +249,20 @@ TEST_P(OfficerReadFailures, LookingUpTheTaxNumber) {
 class OfficerWaiting : public ThroughProxy {
   protected:
     OfficerWaiting() : ThroughProxy(QString()) {}
+    void AwaitWithAnEndRequest(bool signal);
 };
 
-TEST_F(OfficerWaiting, TheWindowIsNeverHeldAndARequestToEndIsNotKeptWaiting) {
+// An end once asked for holds for the whole process: one test each.
+TEST_F(OfficerWaiting, TheWindowIsNeverHeldAndSigtermIsNotKeptWaiting) {
     Application->Initialize(); // the session's signals, as the program's entry installs them
+    AwaitWithAnEndRequest(true);
+}
+
+TEST_F(OfficerWaiting, TheWindowIsNeverHeldAndQuitFromTheTrayIsNotKeptWaiting) {
+    AwaitWithAnEndRequest(false);
+}
+
+void OfficerWaiting::AwaitWithAnEndRequest(bool signal) {
     TypeNewEnterprise();
     const QStringList typed = EntryRow();
     proxy.GoDead();
@@ -260,7 +270,10 @@ TEST_F(OfficerWaiting, TheWindowIsNeverHeldAndARequestToEndIsNotKeptWaiting) {
     QTimer::singleShot(1500, [&] {
         eventsRan = true;
         busyShown = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
-        ::kill(::getpid(), SIGTERM);
+        if (signal)
+            ::kill(::getpid(), SIGTERM);
+        else
+            form->N1->Action()->trigger();
     });
     QElapsedTimer timer;
     timer.start();
@@ -272,6 +285,8 @@ TEST_F(OfficerWaiting, TheWindowIsNeverHeldAndARequestToEndIsNotKeptWaiting) {
     EXPECT_LT(ms, 10000) << "the 15 s wait and a new connection's 5 s were cut short";
     EXPECT_EQ(EntryRow(), typed);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(Application->Ending()) << "the end goes on once out of the handler";
+    proxy.Forward();
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, OfficerFailures,
