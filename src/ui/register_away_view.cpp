@@ -14,8 +14,9 @@ void TForm1::ShowRegisterAway() {
         AwayLine->setObjectName(QStringLiteral("AwayLine"));
         AwayLine->setStyleSheet(QStringLiteral("background: #fff3b0; color: #7a2e00; padding: 1px 4px;"));
     }
-    AwayLine->setText(QStringLiteral("连接不上登记簿服务器（自 %1 起），表格显示的是此前读到的内容，暂不能修改。")
-                          .arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
+    AwayLine->setText(
+        QStringLiteral("连接不上登记簿服务器（自 %1 起），表格显示的是此前读到的内容，暂不能修改。")
+            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
     AwayLine->adjustSize();
     AwayLine->move(DBGrid1->x(), qMax(0, DBGrid1->y() - AwayLine->height()));
     AwayLine->raise();

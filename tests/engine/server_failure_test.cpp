@@ -31,8 +31,9 @@ class ServerFailure : public testing::Test {
     }
     void Insert(const QString &taxNo) { Run(QStringLiteral("insert into dat (qysh) values (:qysh)"), taxNo); }
     QString Stored() {
-        return other_.Scalar(QStringLiteral("select string_agg(qysh||'/'||coalesce(qymc,''), ',' order by qysh) "
-                                            "from dat"))
+        return other_
+            .Scalar(QStringLiteral("select string_agg(qysh||'/'||coalesce(qymc,''), ',' order by qysh) "
+                                   "from dat"))
             .value_or(QString());
     }
     // The cause the work met, and the time it took to meet it.
@@ -78,26 +79,28 @@ TEST_P(LostAnswers, AWriteWhoseAnswerWasLostIsNeitherDoneAgainNorTakenForFailed)
 
 INSTANTIATE_TEST_SUITE_P(
     Server, LostAnswers,
-    testing::Values(
-        LostAnswer{"Insert", "insert", [](ServerFailure &f) { f.Insert(QStringLiteral("B2")); }, "A1/,B2/"},
-        LostAnswer{"Update", "update",
-                   [](ServerFailure &f) {
-                       f.Run(QStringLiteral("update dat set qymc='甲' where qysh=:qysh"), QStringLiteral("A1"));
-                   },
-                   "A1/甲"},
-        LostAnswer{"Delete", "delete",
-                   [](ServerFailure &f) {
-                       f.Run(QStringLiteral("delete from dat where qysh=:qysh"), QStringLiteral("A1"));
-                   },
-                   ""},
-        LostAnswer{"Commit", "commit",
-                   [](ServerFailure &f) {
-                       TTransaction transaction(*DefaultDatabase());
-                       f.Insert(QStringLiteral("C1"));
-                       f.Insert(QStringLiteral("C2"));
-                       transaction.Commit();
-                   },
-                   "A1/,C1/,C2/"}),
+    testing::Values(LostAnswer{"Insert", "insert", [](ServerFailure &f) { f.Insert(QStringLiteral("B2")); },
+                               "A1/,B2/"},
+                    LostAnswer{"Update", "update",
+                               [](ServerFailure &f) {
+                                   f.Run(QStringLiteral("update dat set qymc='甲' where qysh=:qysh"),
+                                         QStringLiteral("A1"));
+                               },
+                               "A1/甲"},
+                    LostAnswer{"Delete", "delete",
+                               [](ServerFailure &f) {
+                                   f.Run(QStringLiteral("delete from dat where qysh=:qysh"),
+                                         QStringLiteral("A1"));
+                               },
+                               ""},
+                    LostAnswer{"Commit", "commit",
+                               [](ServerFailure &f) {
+                                   TTransaction transaction(*DefaultDatabase());
+                                   f.Insert(QStringLiteral("C1"));
+                                   f.Insert(QStringLiteral("C2"));
+                                   transaction.Commit();
+                               },
+                               "A1/,C1/,C2/"}),
     [](const testing::TestParamInfo<LostAnswer> &info) { return std::string(info.param.name); });
 
 TEST_F(ServerFailure, AReadWhoseAnswerWasLostIsReadAgain) {
@@ -129,12 +132,13 @@ TEST_F(ServerFailure, ADeadNetworkIsGivenUpWithinTheUserTimeoutAndTheWriteIsStor
     qint64 ms = 0;
     EXPECT_EQ(Timed([&] { Insert(QStringLiteral("B2")); }, &ms), TDbErrorCause::Unconfirmed);
     EXPECT_LT(ms, 8000);
-    // A read is tried again on a new connection, which the dead network never answers.
+    // A read is given up as well: a new connection would only wait as long again.
     EXPECT_EQ(Timed([&] { Run(QStringLiteral("select qysh from dat")); }, &ms), TDbErrorCause::Unreachable);
     EXPECT_LT(ms, 10000);
     proxy_.Forward();
     Insert(QStringLiteral("C3"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Stored() == QStringLiteral("A1/,B2/,C3/"); }, 10000)) << Stored().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Stored() == QStringLiteral("A1/,B2/,C3/"); }, 10000))
+        << Stored().toStdString();
 }
 
 class DefaultPatience : public ServerFailure {

@@ -31,7 +31,8 @@ int Listen(int port) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(quint16(port));
-    if (::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(sock, 64) != 0) {
+    if (::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(sock, 64) != 0) {
         ::close(sock);
         throw std::runtime_error("the test proxy cannot listen");
     }
@@ -83,11 +84,11 @@ QString Kind(const QByteArray &sql) {
 struct Pair {
     int client = -1;
     int server = -1;
-    bool started = false;      // the startup packet, which has no type byte, went through
-    QByteArray fromClient;     // bytes of a message not yet whole
+    bool started = false;                     // the startup packet, which has no type byte, went through
+    QByteArray fromClient;                    // bytes of a message not yet whole
     QHash<QByteArray, QByteArray> statements; // prepared statement name -> text
-    QByteArray bound;          // the text of the statement last bound
-    bool answerToLose = false; // the server's next bytes answer a write to be lost
+    QByteArray bound;                         // the text of the statement last bound
+    bool answerToLose = false;                // the server's next bytes answer a write to be lost
     bool closed = false;
 };
 
@@ -253,7 +254,8 @@ FailingProxy::FailingProxy(int serverPort) : state_(std::make_unique<State>()) {
     state_->serverPort = serverPort;
     state_->listener = Listen(0);
     state_->port = PortOf(state_->listener);
-    if (::pipe2(state_->wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("no pipe for the test proxy");
+    if (::pipe2(state_->wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("no pipe for the test proxy");
     state_->thread = std::thread([state = state_.get()] { state->Run(); });
 }
 

@@ -9,8 +9,8 @@
 #include <QVersionNumber>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -53,7 +53,8 @@ int FreePort() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    const bool found = sock >= 0 && ::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+    const bool found = sock >= 0 &&
+                       ::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
                        ::getsockname(sock, reinterpret_cast<sockaddr *>(&address), &length) == 0;
     if (sock >= 0) ::close(sock);
     if (!found) throw std::runtime_error("no free TCP port for the test server");

@@ -8,11 +8,10 @@ class QTemporaryDir;
 
 // A PostgreSQL server of its own in a temporary folder: made with initdb at the first
 // Start, listening on a Unix socket in that folder and on a free TCP port of 127.0.0.1,
-// trusting whoever reaches them, tuned for speed at the cost of durability (it never outlives the tests). Run as
-// an unprivileged system user when the tests run as root, since the server refuses root.
-// Stop keeps the folder so that Start brings the same databases back; the destructor
-// stops the server and removes the folder. Failures throw std::runtime_error with the
-// server's own words.
+// trusting whoever reaches them, tuned for speed at the cost of durability (it never outlives the tests). Run
+// as an unprivileged system user when the tests run as root, since the server refuses root. Stop keeps the
+// folder so that Start brings the same databases back; the destructor stops the server and removes the
+// folder. Failures throw std::runtime_error with the server's own words.
 class ThrowawayServer {
   public:
     // The superuser role the server is made with.

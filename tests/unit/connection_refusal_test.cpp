@@ -63,14 +63,17 @@ TEST(FailedConnection, TheCauseIsKnownByTheServersCodeNotItsWords) {
         const char *message;
         TDbErrorCause cause;
     } cases[] = {
-        {"connection to server at \"10.0.0.7\", port 5432 failed: 致命错误:  28P01: 用户 \"officer\" Password 认证失败",
+        {"connection to server at \"10.0.0.7\", port 5432 failed: 致命错误:  28P01: 用户 \"officer\" "
+         "Password 认证失败",
          TDbErrorCause::LoginRefused},
         {"connection to server at \"10.0.0.7\", port 5432 failed: FATAL:  28000: role \"x\" does not exist",
          TDbErrorCause::LoginRefused},
-        {"connection to server at \"db\" (10.0.0.7), port 5432 failed: 致命错误:  28000: 没有用于主机 \"10.0.0.9\" "
+        {"connection to server at \"db\" (10.0.0.7), port 5432 failed: 致命错误:  28000: 没有用于主机 "
+         "\"10.0.0.9\" "
          "的 pg_hba.conf 记录",
          TDbErrorCause::LoginRefused},
-        {"connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: FATAL:  3D000: database \"reg\" does "
+        {"connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: FATAL:  3D000: database \"reg\" "
+         "does "
          "not exist",
          TDbErrorCause::LoginRefused},
         // Answered, but not refusing: starting up, shutting down, out of connections.
@@ -78,10 +81,12 @@ TEST(FailedConnection, TheCauseIsKnownByTheServersCodeNotItsWords) {
          TDbErrorCause::Unreachable},
         {"connection to server at \"db\", port 5432 failed: FATAL:  53300: sorry, too many clients already",
          TDbErrorCause::Unreachable},
-        {"connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: No such file or directory\n\tIs the "
+        {"connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: No such file or directory\n\tIs "
+         "the "
          "server running locally and accepting connections on that socket?",
          TDbErrorCause::Unreachable},
-        {"connection to server at \"10.0.0.7\", port 5432 failed: timeout expired", TDbErrorCause::Unreachable},
+        {"connection to server at \"10.0.0.7\", port 5432 failed: timeout expired",
+         TDbErrorCause::Unreachable},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CauseOfFailedConnection(QString::fromUtf8(c.message), false), c.cause) << c.message;

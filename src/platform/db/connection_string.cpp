@@ -19,7 +19,7 @@ constexpr char kDefaultConnectTimeout[] = "5";
 // connection by keepalive probes (5 s quiet, then 3 probes 3 s apart), data never
 // acknowledged by the user timeout. libpq applies them to TCP only.
 const std::pair<const char *, const char *> kDeadNetworkDefaults[] = {
-    {"keepalives", "1"}, {"keepalives_idle", "5"}, {"keepalives_interval", "3"},
+    {"keepalives", "1"},       {"keepalives_idle", "5"},      {"keepalives_interval", "3"},
     {"keepalives_count", "3"}, {"tcp_user_timeout", "15000"},
 };
 // Where Debian's libpq looks for a Unix socket when no host is given.
@@ -88,9 +88,10 @@ ConnectionString::ConnectionString(const QString &text) {
         if (!option->val) continue;
         // libpq marks every secret it takes (password, sslpassword, ...) for hidden display.
         if (option->dispchar && option->dispchar[0] == '*' && *option->val)
-            throw EDatabaseError(QStringLiteral("服务器连接串里不能写密码或其他机密（%1）：请把它放进 ~/.pgpass "
-                                                "或服务文件（pg_service.conf），libpq 会自己读取。")
-                                     .arg(QString::fromLatin1(option->keyword)));
+            throw EDatabaseError(
+                QStringLiteral("服务器连接串里不能写密码或其他机密（%1）：请把它放进 ~/.pgpass "
+                               "或服务文件（pg_service.conf），libpq 会自己读取。")
+                    .arg(QString::fromLatin1(option->keyword)));
         options_.emplace_back(QByteArray(option->keyword), QByteArray(option->val));
     }
     if (Value("connect_timeout").isEmpty())

@@ -27,7 +27,6 @@ class ConnectionString {
     QByteArray Value(const char *keyword) const;
 
   private:
-
     std::vector<std::pair<QByteArray, QByteArray>> options_;
 };
 

@@ -337,7 +337,7 @@ template <typename Call> void ServerEngine::Attempt(const QByteArray &sql, Call 
     if (PQstatus(conn_) == CONNECTION_OK && !active_) PQconsumeInput(conn_);
     const bool inTransaction = InTransaction();
     for (int attempt = 0;; ++attempt) {
-        sent_ = false;
+        sent_ = silent_ = false;
         try {
             if (PQstatus(conn_) != CONNECTION_OK) {
                 if (inTransaction) throw Lost{QString::fromUtf8(PQerrorMessage(conn_))};
@@ -358,14 +358,16 @@ template <typename Call> void ServerEngine::Attempt(const QByteArray &sql, Call 
             // Inside a transaction its earlier work is gone with the connection: only the
             // program's rollback ends it.
             if (inTransaction) transactionLost_ = true;
-            if (inTransaction || attempt > 0)
+            // A server gone silent is a dead network, not a restart: a new connection would
+            // only wait as long again.
+            if (inTransaction || attempt > 0 || silent_)
                 throw EDatabaseError(LostMessage(lost.message), TDbErrorCause::Unreachable);
         }
     }
 }
 
 PGresult *ServerEngine::NextResult() {
-    AwaitResult(conn_, patience_);
+    if (!AwaitResult(conn_, patience_)) silent_ = true;
     return PQgetResult(conn_);
 }
 

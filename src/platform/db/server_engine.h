@@ -84,6 +84,7 @@ class ServerEngine : public Engine {
     pg_conn *conn_ = nullptr;
     ServerPatience patience_;
     bool sent_ = false; // the statement of the present attempt went out on the connection
+    bool silent_ = false; // the present attempt gave up on a server gone silent
     quint64 generation_ = 1;
     quint64 serial_ = 0;
     qint64 changes_ = 0;

@@ -3,9 +3,9 @@
 #include "sysutils/end_request.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <QRegularExpression>
 #include <QString>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -110,7 +110,8 @@ ServerPatience PatienceOf(const QByteArray &tcpUserTimeoutMs, const QByteArray &
     return patience;
 }
 
-pg_conn *ConnectPolling(const char *const *keywords, const char *const *values, const ServerPatience &patience) {
+pg_conn *ConnectPolling(const char *const *keywords, const char *const *values,
+                        const ServerPatience &patience) {
     PGconn *conn = PQconnectStartParams(keywords, values, 0);
     if (!conn) return nullptr;
     PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
@@ -142,24 +143,25 @@ bool ServerWaitInProgress() {
     return waiting;
 }
 
-void AwaitResult(pg_conn *conn, const ServerPatience &patience) {
+bool AwaitResult(pg_conn *conn, const ServerPatience &patience) {
     Waiting wait;
     Silence silence(patience.answerMs);
     while (PQisBusy(conn)) {
         const int socket = PQsocket(conn);
-        if (socket < 0) return; // libpq knows the connection is gone and says so
+        if (socket < 0) return true; // libpq knows the connection is gone and says so
         if (Ready(socket, POLLIN, silence.Slice())) {
             silence.Heard();
-            if (!PQconsumeInput(conn)) return;
+            if (!PQconsumeInput(conn)) return true;
         } else if (silence.Over()) {
             // No answer can be told from a lost one any more: libpq sees the cut as the end
             // of the connection, and the result the caller takes next says so.
             ::shutdown(socket, SHUT_RDWR);
-            return;
+            return false;
         } else {
             wait.Slice();
         }
     }
+    return true;
 }
 
 QByteArray SqlStateInMessage(const QString &message) {

@@ -11,8 +11,8 @@ namespace db_detail {
 // connection being made. Once the session asks the program to end, no wait lasts longer than
 // kEndingWaitMs from then.
 struct ServerPatience {
-    int answerMs = 15000;  // silence on a connection before it counts as lost
-    int connectMs = 5000;  // a connection that makes no progress for this long is given up
+    int answerMs = 15000; // silence on a connection before it counts as lost
+    int connectMs = 5000; // a connection that makes no progress for this long is given up
 };
 constexpr int kEndingWaitMs = 2000;
 
@@ -23,7 +23,8 @@ ServerPatience PatienceOf(const QByteArray &tcpUserTimeoutMs, const QByteArray &
 // Makes a connection as PQconnectdbParams does, polling, so the wait is bounded. Errors come
 // back verbose: the message carries the server's SQLSTATE whatever its language. Null only
 // when libpq has no memory; otherwise check PQstatus.
-pg_conn *ConnectPolling(const char *const *keywords, const char *const *values, const ServerPatience &patience);
+pg_conn *ConnectPolling(const char *const *keywords, const char *const *values,
+                        const ServerPatience &patience);
 // Makes the connection again, as PQreset does, polling. False when it failed.
 bool ResetPolling(pg_conn *conn, const ServerPatience &patience);
 
@@ -35,8 +36,9 @@ void SetServerWaitHooks(std::function<void()> during, std::function<void()> afte
 bool ServerWaitInProgress();
 
 // Waits until the next result can be taken without blocking. A server silent for longer than
-// the patience allows is taken for gone: the connection is cut, and libpq reports it lost.
-void AwaitResult(pg_conn *conn, const ServerPatience &patience);
+// the patience allows is taken for gone: the connection is cut, libpq reports it lost, and
+// the answer is false.
+bool AwaitResult(pg_conn *conn, const ServerPatience &patience);
 
 // The SQLSTATE a verbose error message of libpq names ("FATAL:  28P01: ..."), in whatever
 // language the server speaks; empty when it names none (the server was never reached).

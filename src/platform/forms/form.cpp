@@ -1,6 +1,6 @@
 #include "forms/form.h"
 
-#include "db/server_wait.h"
+#include "db/database.h"
 #include "forms/application.h"
 #include "forms/events.h"
 #include "forms/window_resize.h"
@@ -22,7 +22,7 @@ void TForm::Close()
 {
     // Closing the main form while a server answer is awaited ends the program once the wait
     // is over (within seconds, the end being requested): its CloseQuery runs then.
-    if (db_detail::ServerWaitInProgress() && Application && Application->MainForm() == this) {
+    if (RegisterBusy() && Application && Application->MainForm() == this) {
         Application->RequestEnd();
         return;
     }

@@ -101,7 +101,9 @@ class OfficerFailures : public ThroughProxy, public ::testing::WithParamInterfac
         const auto *line = form->findChild<QLabel *>(QStringLiteral("AwayLine"));
         return line && line->isVisible() && line->text().contains(QStringLiteral("连接不上登记簿服务器"));
     }
-    qint64 NewRows() { return other->Count(QStringLiteral("select * from dat where qysh = $1"), {kNewTaxNo}); }
+    qint64 NewRows() {
+        return other->Count(QStringLiteral("select * from dat where qysh = $1"), {kNewTaxNo});
+    }
 };
 
 // A save: stopped or dead, it is refused at its lookup with the text kept; a lost answer is
@@ -124,7 +126,8 @@ TEST_P(OfficerFailures, SaveFromTheEntryRow) {
         if (GetParam() == Failure::LostAnswerAndGone)
             EXPECT_EQ(said, kUnconfirmed);
         else
-            EXPECT_TRUE(said.contains(QStringLiteral("连接不上")) && said.contains(QStringLiteral("没有保存")))
+            EXPECT_TRUE(said.contains(QStringLiteral("连接不上")) &&
+                        said.contains(QStringLiteral("没有保存")))
                 << said.toStdString();
         EXPECT_FALSE(said.contains(QLatin1String("connection"))) << "the engine's words stay out of the box";
         EXPECT_EQ(EntryRow(), typed);
@@ -176,8 +179,9 @@ TEST_P(OfficerFailures, EditingInTheGrid) {
 // An import: its commit's answer lost, the officer is told that nobody can know, never that
 // nothing was imported; stopped or dead, nothing was imported and that is said.
 TEST_P(OfficerFailures, ImportingFromTheTray) {
-    folder.WriteFile(QStringLiteral("in.csv"),
-                     (QStringLiteral("企业税号,企业名称\n") + kNewTaxNo + QStringLiteral(",新企业\n")).toUtf8());
+    folder.WriteFile(
+        QStringLiteral("in.csv"),
+        (QStringLiteral("企业税号,企业名称\n") + kNewTaxNo + QStringLiteral(",新企业\n")).toUtf8());
     Fail({QStringLiteral("commit")}); // the rows' own answers come inside the transaction
     AnswerFileDialog(folder.FilePath(QStringLiteral("in.csv")));
     form->ImportItem->Action()->trigger();
@@ -208,7 +212,8 @@ TEST_P(OfficerReadFailures, SwitchingViews) {
     Click(form->SpeedButton3);
 
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("连接不上登记簿"))) << boxes.boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("连接不上登记簿")))
+        << boxes.boxes[0].Text.toStdString();
     EXPECT_TRUE(boxes.boxes[0].Text.contains(database.Name())) << boxes.boxes[0].Text.toStdString();
     ASSERT_TRUE(form->Query1->Active()) << "never an empty grid that looks like an empty register";
     EXPECT_EQ(form->Query1->RecordCount(), 1);
@@ -233,7 +238,8 @@ TEST_P(OfficerReadFailures, LookingUpTheTaxNumber) {
     Key(Qt::Key_Return);
 
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("连接不上登记簿"))) << boxes.boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("连接不上登记簿")))
+        << boxes.boxes[0].Text.toStdString();
     EXPECT_EQ(form->Edit1->Text(), QStringLiteral("OLD"));
     EXPECT_EQ(form->Query1->RecordCount(), 1);
 
@@ -269,7 +275,8 @@ void OfficerWaiting::AwaitWithAnEndRequest(bool signal) {
     bool eventsRan = false, busyShown = false;
     QTimer::singleShot(1500, [&] {
         eventsRan = true;
-        busyShown = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        busyShown =
+            QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
         if (signal)
             ::kill(::getpid(), SIGTERM);
         else
