@@ -119,6 +119,12 @@ class TForm1 : public TForm {
     // entry row as submitted; otherwise says not saved, or that it cannot be known, and aborts.
     void SettleLostSaveAnswer();
     bool RegisterHoldsEntryRow();
+    // The same for a grid edit, looked up by the row's key; the pending edit stays unless saved.
+    void SettleLostEditAnswer(TDataSet *dataSet, TDataAction &action);
+    // Asks the register whether it holds a write whose answer was lost; tells the officer
+    // when it does not, or when it cannot be asked.
+    enum class LostAnswer { Saved, NotSaved, Unknown };
+    LostAnswer LookUpLostAnswer(const std::function<bool()> &registerHoldsIt);
     // While the server register is away the grid keeps the rows it last read, read-only,
     // under a line saying since when; the officer's next action catches up.
     void ShowRegisterAway();

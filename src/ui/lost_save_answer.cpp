@@ -6,6 +6,7 @@
 #include "ui/write_refusals.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 // The text a column holds as the entry row would show it.
@@ -30,19 +31,29 @@ bool TForm1::RegisterHoldsEntryRow() {
     return false;
 }
 
-void TForm1::SettleLostSaveAnswer() {
-    bool held = false;
+TForm1::LostAnswer TForm1::LookUpLostAnswer(const std::function<bool()> &registerHoldsIt) {
     try {
-        held = RegisterHoldsEntryRow();
+        if (registerHoldsIt()) return LostAnswer::Saved;
     } catch (const EDatabaseError &error) {
         if (!RegisterAway(error)) throw;
         std::fprintf(stderr, "ruvo: %s\n", qUtf8Printable(error.Message()));
         ShowMessage(UnconfirmedSaveText);
-        SaveUnconfirmed = true;
         ShowRegisterAway();
-        throw EAbort();
+        return LostAnswer::Unknown;
     }
-    if (held) return;
     ShowMessage(WriteRefusalText(EDatabaseError(QString(), TDbErrorCause::Unreachable)));
+    return LostAnswer::NotSaved;
+}
+
+void TForm1::SettleLostSaveAnswer() {
+    const LostAnswer fate = LookUpLostAnswer([this] { return RegisterHoldsEntryRow(); });
+    if (fate == LostAnswer::Saved) return;
+    SaveUnconfirmed = fate == LostAnswer::Unknown;
     throw EAbort();
+}
+
+void TForm1::SettleLostEditAnswer(TDataSet *dataSet, TDataAction &action) {
+    const LostAnswer fate = LookUpLostAnswer([dataSet] { return dataSet->EndEditIfStored(); });
+    // Saved, the edit has ended as a post's does, which the post takes as settled.
+    action = fate == LostAnswer::Saved ? TDataAction::daRetry : TDataAction::daAbort;
 }

@@ -26,10 +26,13 @@ class LiveListing : public RowSource {
     void Update(int position, const Row &values, const std::vector<bool> &changed) override;
     int Insert(const Row &values) override;
     void Delete(int position) override;
+    std::optional<Row> StoredRow(int position) override;
     int Find(int column, const Variant &value, bool caseInsensitive, bool partial) override;
 
   private:
     void ReadChunk(int start);
+    // The listing's columns of the row `stmt` stands on, from its first column; ends the statement.
+    Row TakeRow(Statement &stmt) const;
 
     std::shared_ptr<Engine> engine_;
     QString table_; // quoted

@@ -19,5 +19,8 @@ int RowSource::Insert(const Row &) {
 void RowSource::Delete(int) {
     ReadOnly();
 }
+std::optional<Row> RowSource::StoredRow(int) {
+    throw EDatabaseError(QStringLiteral("Cannot read a row again from this dataset"));
+}
 
 } // namespace db_detail

@@ -2,6 +2,7 @@
 
 #include "db/engine.h"
 
+#include <optional>
 #include <vector>
 
 namespace db_detail {
@@ -22,6 +23,8 @@ class RowSource {
     // Inserts a row and puts it after the last one; returns its position.
     virtual int Insert(const Row &values);
     virtual void Delete(int position);
+    // The row at `position` as the table holds it now, read afresh; empty when it is gone.
+    virtual std::optional<Row> StoredRow(int position);
     // Position of the first row whose column equals `value`; -1 when none.
     virtual int Find(int column, const Variant &value, bool caseInsensitive, bool partial) = 0;
     // Rows read from the engine so far.

@@ -9,11 +9,14 @@
 #include "support/failing_proxy.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +107,9 @@ class OfficerFailures : public ThroughProxy, public ::testing::WithParamInterfac
     qint64 NewRows() {
         return other->Count(QStringLiteral("select * from dat where qysh = $1"), {kNewTaxNo});
     }
+    // A grid edit of OLD's name, made as the register fails, which `post` writes; once the
+    // server is back, `post` again.
+    void EditThenPost(const std::function<void()> &post);
 };
 
 // A save: stopped or dead, it is refused at its lookup with the text kept; a lost answer is
@@ -148,15 +154,28 @@ TEST_P(OfficerFailures, SaveFromTheEntryRow) {
 }
 
 // A grid edit: refused or of unknown fate, the pending edit stays the officer's, and leaving
-// the row once the server is back writes it (the same values again, if they had arrived).
-TEST_P(OfficerFailures, EditingInTheGrid) {
+// the row once the server is back writes it (the same values again, if they had arrived). Its
+// answer lost, the row is read again by its key: holding the edit, it is saved as after a
+// normal post, with no message and nothing written again.
+void OfficerFailures::EditThenPost(const std::function<void()> &post) {
     AddServerRow(QStringLiteral("OLD2"), 4);
     Click(form->SpeedButton1);
     ClickCell(Position(QStringLiteral("qymc")), DisplayRowOf(QStringLiteral("OLD")));
     Fail();
     Type(QStringLiteral("改名"));
-    Key(Qt::Key_Up); // leaving the row posts it
+    post();
 
+    if (GetParam() == Failure::LostAnswer) {
+        EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(proxy.AnswersLost(), 1);
+        EXPECT_EQ(form->Query1->State(), TDataSetState::dsBrowse) << "no longer pending";
+        EXPECT_FALSE(AwayLineShown());
+        EXPECT_EQ(ServerValue(QStringLiteral("OLD"), QStringLiteral("qymc")), QStringLiteral("改名"));
+        EXPECT_EQ(ServerRows(), 2);
+        ASSERT_TRUE(form->Query1->Locate(QStringLiteral("qysh"), QStringLiteral("OLD"), TLocateOptions()));
+        EXPECT_EQ(form->Query1->FieldByName(QStringLiteral("qymc"))->AsString(), QStringLiteral("改名"));
+        return;
+    }
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
     const QString said = boxes.boxes[0].Text;
     // Stopped or dead, the register is asked for the row before the write goes out.
@@ -164,16 +183,33 @@ TEST_P(OfficerFailures, EditingInTheGrid) {
         EXPECT_TRUE(said.contains(QStringLiteral("连接不上"))) << said.toStdString();
     else
         EXPECT_EQ(said, kUnconfirmed);
+    EXPECT_FALSE(said.contains(QLatin1String("connection"))) << "the engine's words stay out of the box";
     EXPECT_EQ(form->Query1->State(), TDataSetState::dsEdit) << "the pending edit stays";
     EXPECT_EQ(form->Query1->FieldByName(QStringLiteral("qymc"))->AsString(), QStringLiteral("改名"));
     EXPECT_TRUE(AwayLineShown());
 
     proxy.Forward();
-    Key(Qt::Key_Up);
+    post();
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(form->Query1->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(ServerValue(QStringLiteral("OLD"), QStringLiteral("qymc")), QStringLiteral("改名"));
     EXPECT_EQ(ServerRows(), 2);
+}
+
+TEST_P(OfficerFailures, EditingInTheGrid) {
+    EditThenPost([this] { Key(Qt::Key_Up); }); // leaving the row posts it
+}
+
+// The close cross in entry mode commits the current row, a pending grid edit with it.
+TEST_P(OfficerFailures, ClosingTheWindowInEntryMode) {
+    EditThenPost([this] {
+        if (form->width() == 0) { // narrowed by the cross before: back, as the tray icon brings it
+            form->RestoreWindow();
+            ActivateAgain();
+        }
+        Click(form->SpeedButton2);
+    });
+    EXPECT_EQ(form->width(), 0) << "narrowed all the same";
 }
 
 // An import: its commit's answer lost, the officer is told that nobody can know, never that
@@ -248,6 +284,33 @@ TEST_P(OfficerReadFailures, LookingUpTheTaxNumber) {
     Key(Qt::Key_Return);
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(form->Edit2->Text(), QStringLiteral("OLD")) << "the row found fills the entry row";
+}
+
+// An export only reads: stopped or dead, nothing is exported and that is said, and no file,
+// whole or partial, is left behind; once the server is back the same export is made.
+TEST_P(OfficerReadFailures, ExportingFromTheTray) {
+    const QDir dir(folder.Path());
+    const QStringList before = dir.entryList(QDir::Files | QDir::Hidden);
+    const QString file = folder.FilePath(QStringLiteral("out.xlsx"));
+    Fail();
+    AnswerFileDialog(file);
+    form->ExportItem->Action()->trigger();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    const QString said = boxes.boxes[0].Text;
+    EXPECT_TRUE(said.contains(QStringLiteral("连接不上")) && said.contains(QStringLiteral("没有导出")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("connection"))) << "the engine's words stay out of the box";
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden), before) << "no file, whole or partial";
+    EXPECT_EQ(form->Query1->RecordCount(), 1) << "the rows the grid had";
+
+    proxy.Forward();
+    AnswerFileDialog(file);
+    form->ExportItem->Action()->trigger();
+    ASSERT_EQ(boxes.boxes.size(), 2u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(boxes.boxes[1].Text.startsWith(QStringLiteral("已导出 1 户")))
+        << boxes.boxes[1].Text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));
 }
 
 // The connection's own defaults: a dead network is waited on for about 15 s, during which the
