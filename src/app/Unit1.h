@@ -11,6 +11,8 @@
 #include "forms/menus.h"
 
 #include <QString>
+
+class QLabel;
 #include <memory>
 #include <vector>
 
@@ -115,6 +117,21 @@ class TForm1 : public TForm {
     void OpenRegisterAtStart();
     void WaitForRegister(const EDatabaseError &error);
     void RetryAwaitedRegister();
+    // After a save whose answer the connection lost: returns when the register holds the
+    // entry row as submitted; otherwise says not saved, or that it cannot be known, and aborts.
+    void SettleLostSaveAnswer();
+    bool RegisterHoldsEntryRow();
+    // The same for a grid edit, looked up by the row's key; the pending edit stays unless saved.
+    void SettleLostEditAnswer(TDataSet *dataSet, TDataAction &action);
+    // Asks the register whether it holds a write whose answer was lost; tells the officer
+    // when it does not, or when it cannot be asked.
+    enum class LostAnswer { Saved, NotSaved, Unknown };
+    LostAnswer LookUpLostAnswer(const std::function<bool()> &registerHoldsIt);
+    // While the server register is away the grid keeps the rows it last read, read-only,
+    // under a line saying since when; the officer's next action catches up.
+    void ShowRegisterAway();
+    void ShowRegisterBack();
+    void CatchRegisterAway();
 
     // A desktop without a notification area: the window keeps a task-bar button instead.
     void FollowTheTrayHost();
@@ -175,6 +192,8 @@ class TForm1 : public TForm {
     bool WholeListingDue = false;    // more changed than can be put in place one by one
     QString ShownTip;
     bool RegisterAwaited = false; // the level and the listing wait for the server to answer
+    QLabel *AwayLine = nullptr;   // says since when, while the server register is away
+    bool SaveUnconfirmed = false; // the last save's answer was lost and looking told nothing
     TrayHostWatch *TrayHost = nullptr;
     void SetTaskbarButton(bool shown);
     QString FormCaption; // the form's own caption, while the task bar shows the program's name

@@ -14,6 +14,7 @@
 void TForm1::FormCreate(TObject *) {
     // Before any window is made.
     FitScaleToTheScreen();
+    CatchRegisterAway();
     FollowTheCalendar(); // from the day whose counts the refresh below computes
     FollowTheTrayHost(); // before the window is first made
     RestoreColumnLayout();

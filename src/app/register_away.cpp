@@ -3,18 +3,39 @@
 // register of its own instead.
 #include "app/Unit1.h"
 #include "db/database.h"
+#include "forms/application.h"
 #include "forms/dialogs.h"
 #include "ui/write_refusals.h"
 
+#include <cstdio>
+
 namespace {
+// The officer reads the cause in the program's words; the engine's own go to standard error.
 void SayRegisterAway(const EDatabaseError &error) {
+    std::fprintf(stderr, "ruvo: %s\n", qUtf8Printable(error.Message()));
     ShowMessage(RegisterAwayText(error, DefaultDatabase()->Describe()));
 }
 } // namespace
 
+// Whatever action met the server away, and wherever it was not caught on the way, the officer
+// is told in the program's words, the grid keeps its rows and the next action catches up.
+void TForm1::CatchRegisterAway() {
+    Application->OnException = [this](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const EDatabaseError &error) {
+            if (!RegisterAway(error)) return Application->ShowException(failure);
+            SayRegisterAway(error);
+            ShowRegisterAway();
+        } catch (...) {
+            Application->ShowException(failure);
+        }
+    };
+}
+
 void TForm1::WaitForRegister(const EDatabaseError &error) {
     SayRegisterAway(error);
-    RegisterAwaited = true;
+    ShowRegisterAway();
     if (AlertLevel != 0) return; // the level was found, and its icon added, before the register went
     // The way back to the window, with the picture of a register with nothing due: the level
     // stays unknown (0), so the first level found replaces it.
@@ -29,11 +50,15 @@ void TForm1::RetryAwaitedRegister() {
     if (!RegisterAwaited) return;
     try {
         RefreshAlertLevel(); // day counts that could not be refreshed come first
-        if (!Query1->Active()) ReloadListing(BrowseMode == 0 ? TListing::Unordered : TListing::Ordered);
+        if (!Query1->Active())
+            ReloadListing(BrowseMode == 0 ? TListing::Unordered : TListing::Ordered);
+        else if (Query1->State() == TDataSetState::dsBrowse)
+            ReopenListingInPlace(); // the rows kept on screen meanwhile may be old
     } catch (const EDatabaseError &error) {
         if (!RegisterAway(error)) throw;
         SayRegisterAway(error);
         throw EAbort();
     }
     RegisterAwaited = false;
+    ShowRegisterBack();
 }

@@ -7,7 +7,8 @@
 QString ChosenServerRegister() {
     const QString fromEnvironment = qEnvironmentVariable("RUVO_REGISTER").trimmed();
     if (!fromEnvironment.isEmpty()) return fromEnvironment;
-    const auto settings = OpenSettings();
+    // Groups and keys of others beside ours change nothing here.
+    const auto settings = ReadSettings();
     if (!settings) return {};
     // An unquoted comma, as in a list of hosts, makes the settings file read a list.
     const QVariant value = settings->value(QStringLiteral("register/server"));

@@ -10,6 +10,7 @@
 #include "sysutils/exceptions.h"
 #include "transfer/register_export.h"
 #include "transfer/register_import.h"
+#include "ui/write_refusals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,7 +53,10 @@ int Import(const CommandLine &request) {
     } catch (const ImportFailure &failure) {
         Print(stderr, QStringLiteral("没有导入：%1").arg(failure.message));
     } catch (const EDatabaseError &error) {
-        Print(stderr, QStringLiteral("没有导入，登记簿没有改动：%1").arg(error.Message()));
+        // The commit's answer lost: imported or not, only the register can tell.
+        Print(stderr, error.Cause() == TDbErrorCause::Unconfirmed
+                          ? QStringLiteral("%1：%2").arg(UnconfirmedSaveText, error.Message())
+                          : QStringLiteral("没有导入，登记簿没有改动：%1").arg(error.Message()));
     }
     return 1;
 }
@@ -87,5 +91,10 @@ int Export(const CommandLine &request) {
 int RunTransferCommand(const CommandLine &line, int argc, char *argv[]) {
     // No window and no display: the application object is the core one.
     QCoreApplication application(argc, argv);
-    return line.mode == CommandLine::Mode::Import ? Import(line) : Export(line);
+    try {
+        return line.mode == CommandLine::Mode::Import ? Import(line) : Export(line);
+    } catch (const EDatabaseError &error) { // the settings file naming the register is unreadable
+        Print(stderr, error.Message());
+        return 1;
+    }
 }

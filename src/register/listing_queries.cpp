@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "db/database.h"
 #include "register/statements.h"
 #include "ui/scroll_return.h"
 #include "ui/write_refusals.h"
@@ -6,6 +7,15 @@
 // Replacing a query's statement: close, clear, add the one line, then open.
 
 void TForm1::ReloadListing(TListing listing) {
+    // A listing the server could not replace stays on screen rather than an empty grid.
+    if (Query1->Active() && DefaultDatabase()->Kind() == TDatabase::TKind::Server) {
+        try {
+            DefaultDatabase()->HasTable(QStringLiteral("dat"));
+        } catch (const EDatabaseError &error) {
+            if (RegisterAway(error)) ShowRegisterAway();
+            throw;
+        }
+    }
     ForgetReturnRow(); // the opening's after-scroll belongs to no move
     Query1->Close();   // a pending edit or insert goes unwritten
     Query1->SQL->Clear();
@@ -20,7 +30,7 @@ void TForm1::ReloadListing(TListing listing) {
         Query1->Open();
     } catch (const EDatabaseError &error) {
         // Left closed by a server away: the officer's next action opens it again.
-        if (RegisterAway(error)) RegisterAwaited = true;
+        if (RegisterAway(error)) ShowRegisterAway();
         throw;
     }
     FitEntryRowToColumns();

@@ -94,6 +94,12 @@ void TForm1::BitBtn1Click(TObject *Sender)
     UseNormalTaxNumber(Edit1);
     RetryAwaitedRegister();
     try {
+        // A save whose fate was unknown may have arrived since: the row is then found, not
+        // appended a second time.
+        if (SaveUnconfirmed) {
+            ReopenListingInPlace();
+            SaveUnconfirmed = false;
+        }
         EntryRowMove move;
         UseCaseInsensitiveLookups();
         const bool found = Query1->Locate(QStringLiteral("qysh"), Edit1->Text(), LocateOpts);
@@ -118,8 +124,18 @@ void TForm1::BitBtn1Click(TObject *Sender)
     } catch (const EDatabaseError &error) {
         // Lost on the way to the write, at the lookup: refused as the write itself is.
         if (!RegisterAway(error)) throw;
-        ShowMessage(WriteRefusalText(error));
-        throw EAbort();
+        // Whatever became of it, the entry row holds the text: no pending row is written
+        // again behind the officer's back, nor checked on its way out.
+        {
+            ReturnMove quiet;
+            Query1->Cancel();
+        }
+        if (error.Cause() != TDbErrorCause::Unconfirmed) {
+            ShowMessage(WriteRefusalText(error));
+            ShowRegisterAway();
+            throw EAbort();
+        }
+        SettleLostSaveAnswer(); // goes on only when the register holds the row
     }
 
     LastSavedTaxNo = Edit1->Text();

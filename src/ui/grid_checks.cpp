@@ -91,8 +91,12 @@ void TForm1::Query1AfterScroll(TDataSet *DataSet) {
 }
 
 void TForm1::Query1PostError(TDataSet *DataSet, EDatabaseError &E, TDataAction &Action) {
-    Q_UNUSED(DataSet);
+    // The entry row looks up what became of its own save whose answer was lost.
+    if (E.Cause() == TDbErrorCause::Unconfirmed && EntryRowMoving()) return;
+    if (E.Cause() == TDbErrorCause::Unconfirmed && DataSet->State() == TDataSetState::dsEdit)
+        return SettleLostEditAnswer(DataSet, Action);
     ShowMessage(WriteRefusalText(E));
     if (E.Cause() == TDbErrorCause::RowGone) ReopenListingAfterThisStep(this);
+    if (RegisterAway(E)) ShowRegisterAway(); // the pending edit stays the officer's
     Action = TDataAction::daAbort;
 }

@@ -1,6 +1,7 @@
 // Refreshing the listing and the alert level behind the officer's back: only while the
 // officer is idle, and without moving the grid.
 #include "app/Unit1.h"
+#include "db/database.h"
 #include "sysutils/moments.h"
 #include "ui/idle_refresh.h"
 #include "ui/scroll_return.h"
@@ -24,7 +25,7 @@ void TForm1::RefreshInBackground() {
         LogMoment("refreshed");
     } catch (const EDatabaseError &error) {
         if (!RegisterAway(error)) throw;
-        RegisterAwaited = true;
+        ShowRegisterAway();
     }
 }
 
@@ -33,6 +34,7 @@ void TForm1::RefreshInBackground() {
 // An open cell editor with nothing typed loses nothing: it shows the reloaded value. A hidden
 // entry row keeps its text through any reload, so it holds nothing back.
 bool TForm1::OfficerIdle() const {
+    if (RegisterBusy()) return false; // the officer's own work waits on the server
     const TDataSetState state = Query1->State();
     if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) return false;
     for (const TEdit *edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})

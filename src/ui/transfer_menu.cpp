@@ -6,6 +6,7 @@
 #include "sysutils/exceptions.h"
 #include "transfer/register_export.h"
 #include "transfer/register_import.h"
+#include "ui/write_refusals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -102,6 +103,7 @@ void TForm1::ImportItemClick(TObject *) {
     } catch (const ImportFailure &failure) {
         return ShowFailure(QStringLiteral("没有导入：%1").arg(failure.message));
     } catch (const EDatabaseError &error) {
+        if (RegisterAway(error)) return ShowFailure(AwayWorkText(error, QStringLiteral("没有导入")));
         return ShowFailure(QStringLiteral("没有导入，登记簿没有改动：%1").arg(error.Message()));
     }
 
@@ -139,6 +141,7 @@ void TForm1::ExportItemClick(TObject *) {
     } catch (const ExportFailure &failure) {
         return ShowFailure(QStringLiteral("没有导出：%1").arg(failure.message));
     } catch (const EDatabaseError &error) {
+        if (RegisterAway(error)) return ShowFailure(AwayWorkText(error, QStringLiteral("没有导出")));
         return ShowFailure(QStringLiteral("没有导出：%1").arg(error.Message()));
     }
     ShowMessage(rows < 0

@@ -1,5 +1,7 @@
 #include "ui/write_refusals.h"
 
+#include <cstdio>
+
 QString WriteRefusalText(const EDatabaseError &error) {
     switch (error.Cause()) {
     case TDbErrorCause::Duplicate:
@@ -16,6 +18,8 @@ QString WriteRefusalText(const EDatabaseError &error) {
         return QStringLiteral("连接不上登记簿服务器，这次没有保存，填写的内容还在，请稍后再试！");
     case TDbErrorCause::LoginRefused:
         return QStringLiteral("登记簿服务器拒绝了登录，这次没有保存，填写的内容还在！");
+    case TDbErrorCause::Unconfirmed:
+        return UnconfirmedSaveText;
     case TDbErrorCause::Other:
         break;
     }
@@ -33,7 +37,8 @@ QString StartUpRefusalText(const EDatabaseError &error) {
 }
 
 bool RegisterAway(const EDatabaseError &error) {
-    return error.Cause() == TDbErrorCause::Unreachable || error.Cause() == TDbErrorCause::LoginRefused;
+    return error.Cause() == TDbErrorCause::Unreachable || error.Cause() == TDbErrorCause::LoginRefused ||
+           error.Cause() == TDbErrorCause::Unconfirmed;
 }
 
 QString RegisterAwayText(const EDatabaseError &error, const QString &described) {
@@ -43,4 +48,16 @@ QString RegisterAwayText(const EDatabaseError &error, const QString &described) 
                    "程序留在通知区域，下次操作时再试。")
             .arg(described);
     return QStringLiteral("连接不上登记簿所在的%1。程序留在通知区域，下次操作时再连接。").arg(described);
+}
+
+QString AwayWorkText(const EDatabaseError &error, const QString &notDone) {
+    std::fprintf(stderr, "ruvo: %s\n", qUtf8Printable(error.Message()));
+    switch (error.Cause()) {
+    case TDbErrorCause::Unconfirmed:
+        return UnconfirmedSaveText;
+    case TDbErrorCause::LoginRefused:
+        return QStringLiteral("登记簿服务器拒绝了登录，%1。").arg(notDone);
+    default:
+        return QStringLiteral("连接不上登记簿服务器，%1，请稍后再试。").arg(notDone);
+    }
 }

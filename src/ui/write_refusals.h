@@ -6,6 +6,8 @@
 
 // The warning for a tax number the register holds twice.
 inline const QString DuplicateWarning = QStringLiteral("税号重复！");
+// A write whose answer the lost connection took with it, when looking did not tell either.
+inline const QString UnconfirmedSaveText = QStringLiteral("无法确认是否已保存，请查看登记簿后再提交");
 
 // What the officer is told when the register refuses to write a row: the duplicate warning
 // for a tax number the register already holds, otherwise the real cause in plain words.
@@ -22,3 +24,7 @@ QString StartUpRefusalText(const EDatabaseError &error);
 bool RegisterAway(const EDatabaseError &error);
 // What the officer is told when the register on the server `described` cannot be opened.
 QString RegisterAwayText(const EDatabaseError &error, const QString &described);
+
+// What the officer is told when work on a server register away was not done (`notDone`, as
+// "没有导入"), or cannot be known to be done. The engine's own words go to standard error.
+QString AwayWorkText(const EDatabaseError &error, const QString &notDone);

@@ -7,8 +7,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVersionNumber>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -44,7 +46,20 @@ void HandOver(const QString &path) {
             throw std::runtime_error("cannot hand " + path.toStdString() + " to the server's user");
 }
 
-constexpr int kPort = 5432; // only names the socket file; nothing listens on TCP
+// A TCP port on 127.0.0.1 free at the time of asking (it also names the socket file).
+int FreePort() {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool found = sock >= 0 &&
+                       ::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                       ::getsockname(sock, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+    if (sock >= 0) ::close(sock);
+    if (!found) throw std::runtime_error("no free TCP port for the test server");
+    return ntohs(address.sin_port);
+}
 
 } // namespace
 
@@ -87,7 +102,7 @@ QString ThrowawayServer::DataFolder() const {
 QString ThrowawayServer::BaseConnection() const {
     return QStringLiteral("host=%1 port=%2 user=%3")
         .arg(ConnectionValue(Folder()))
-        .arg(kPort)
+        .arg(port_)
         .arg(QString::fromLatin1(kRole));
 }
 
@@ -130,12 +145,15 @@ void ThrowawayServer::StartAsStandbyOf(const ThrowawayServer &primary) {
     MakeFolder();
     RunTool(QStringLiteral("pg_basebackup"),
             {QStringLiteral("--pgdata=") + DataFolder(), QStringLiteral("--write-recovery-conf"),
-             QStringLiteral("--host=") + primary.Folder(), QStringLiteral("--port=%1").arg(kPort),
+             QStringLiteral("--host=") + primary.Folder(), QStringLiteral("--port=%1").arg(primary.Port()),
              QStringLiteral("--username=") + QString::fromLatin1(kRole), QStringLiteral("--no-sync"),
              QStringLiteral("--checkpoint=fast")});
-    // The copied settings name the primary's socket folder: this server's own comes later and wins.
-    AppendSettings(QStringLiteral("\nunix_socket_directories = '%1'\n")
-                       .arg(QString(Folder()).replace(QStringLiteral("'"), QStringLiteral("''"))));
+    // The copied settings name the primary's socket folder and port: this server's own come
+    // later and win.
+    port_ = FreePort();
+    AppendSettings(QStringLiteral("\nunix_socket_directories = '%1'\nport = %2\n")
+                       .arg(QString(Folder()).replace(QStringLiteral("'"), QStringLiteral("''")))
+                       .arg(port_));
     Start();
 }
 
@@ -150,17 +168,20 @@ void ThrowawayServer::Create() {
             {QStringLiteral("--pgdata=") + DataFolder(),
              QStringLiteral("--username=") + QString::fromLatin1(kRole), QStringLiteral("--auth=trust"),
              QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--no-sync")});
-    // Only the socket, and no password for it; no durability, since the data dies with the tests.
+    // The socket, and TCP on this machine for the tests' own proxies, with no password; no
+    // durability, since the data dies with the tests.
     QFile hba(DataFolder() + QStringLiteral("/pg_hba.conf"));
-    const char *access =
-        standbys_ ? "local all all trust\nlocal replication all trust\n" : "local all all trust\n";
+    const char *access = standbys_ ? "local all all trust\nhost all all 127.0.0.1/32 trust\n"
+                                     "local replication all trust\n"
+                                   : "local all all trust\nhost all all 127.0.0.1/32 trust\n";
     if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write(access) < 0)
         throw std::runtime_error("cannot write the test server's pg_hba.conf");
     hba.close();
     QFile conf(DataFolder() + QStringLiteral("/postgresql.conf"));
     if (!conf.open(QIODevice::WriteOnly | QIODevice::Append))
         throw std::runtime_error("cannot write the test server's postgresql.conf");
-    QString settings = QStringLiteral("\nlisten_addresses = ''\n"
+    port_ = FreePort();
+    QString settings = QStringLiteral("\nlisten_addresses = '127.0.0.1'\n"
                                       "unix_socket_directories = '%1'\n"
                                       "port = %2\n"
                                       "max_connections = 200\n"
@@ -172,7 +193,7 @@ void ThrowawayServer::Create() {
                                       "max_wal_size = 1GB\n"
                                       "log_min_messages = warning\n")
                            .arg(QString(Folder()).replace(QStringLiteral("'"), QStringLiteral("''")))
-                           .arg(kPort);
+                           .arg(port_);
     // A standby is fed from the write-ahead log, which then has to carry everything.
     if (standbys_) settings += QStringLiteral("wal_level = replica\nmax_wal_senders = 4\n");
     conf.write(settings.toUtf8());

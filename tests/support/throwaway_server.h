@@ -7,12 +7,11 @@
 class QTemporaryDir;
 
 // A PostgreSQL server of its own in a temporary folder: made with initdb at the first
-// Start, listening only on a Unix socket in that folder, trusting whoever reaches the
-// socket, tuned for speed at the cost of durability (it never outlives the tests). Run as
-// an unprivileged system user when the tests run as root, since the server refuses root.
-// Stop keeps the folder so that Start brings the same databases back; the destructor
-// stops the server and removes the folder. Failures throw std::runtime_error with the
-// server's own words.
+// Start, listening on a Unix socket in that folder and on a free TCP port of 127.0.0.1,
+// trusting whoever reaches them, tuned for speed at the cost of durability (it never outlives the tests). Run
+// as an unprivileged system user when the tests run as root, since the server refuses root. Stop keeps the
+// folder so that Start brings the same databases back; the destructor stops the server and removes the
+// folder. Failures throw std::runtime_error with the server's own words.
 class ThrowawayServer {
   public:
     // The superuser role the server is made with.
@@ -42,6 +41,8 @@ class ThrowawayServer {
     QString Folder() const;
     // host, port and role: a libpq connection string without a database name.
     QString BaseConnection() const;
+    // The TCP port on 127.0.0.1 (and the number in the socket file's name).
+    int Port() const { return port_; }
     QString Connection(const QString &database) const;
 
   private:
@@ -53,6 +54,7 @@ class ThrowawayServer {
 
     std::unique_ptr<QTemporaryDir> dir_;
     QString adopted_;
+    int port_ = 5432;
     bool running_ = false;
     bool standbys_ = false;
     bool released_ = false;

@@ -18,11 +18,12 @@ TEST(ThrowawayServer, KeepsItsDataAcrossARestartAndLeavesNothingBehind) {
         ThrowawayServer server;
         server.Start();
         folder = server.Folder();
-        ASSERT_TRUE(QFile::exists(folder + QStringLiteral("/.s.PGSQL.5432")))
+        ASSERT_TRUE(QFile::exists(folder + QStringLiteral("/.s.PGSQL.%1").arg(server.Port())))
             << "the socket is in its folder";
         {
             RawConnection conn(server.Connection(QStringLiteral("postgres")));
-            EXPECT_EQ(conn.Scalar(QStringLiteral("show listen_addresses")), QString());
+            // TCP on this machine only, for the tests' own proxies.
+            EXPECT_EQ(conn.Scalar(QStringLiteral("show listen_addresses")), QStringLiteral("127.0.0.1"));
             EXPECT_EQ(conn.Scalar(
                           QStringLiteral("select rolsuper::text from pg_roles where rolname = current_user")),
                       QStringLiteral("true"));

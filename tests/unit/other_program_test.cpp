@@ -93,6 +93,38 @@ TEST_P(OtherProgram, OnlyTheColumnsTheEditChangedAreWritten) {
     EXPECT_EQ(Stored("qymc", "A2"), "新名称");
 }
 
+// An edit whose post may have been written without the answer coming back is read again by
+// the row's key: saved only when the row holds every value the edit writes.
+TEST_P(OtherProgram, AnEditReadAgainByItsKeyEndsOnlyWhenTheRowHoldsIt) {
+    const auto edit = [this](const QString &name) {
+        query.Edit();
+        query.FieldValues["qymc"] = name;
+        query.FieldValues["gmts"] = 7;
+    };
+    edit(QStringLiteral("改名"));
+    other->ExecDirect(QStringLiteral("update dat set qymc='他改的名称', gmts=7 where qysh='A2'"));
+    EXPECT_FALSE(query.EndEditIfStored()) << "other values: not saved";
+    EXPECT_EQ(query.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(Text("qymc"), "改名");
+
+    other->ExecDirect(QStringLiteral("update dat set qymc='改名', gmts=3 where qysh='A2'"));
+    EXPECT_FALSE(query.EndEditIfStored()) << "one value of the edit missing: not saved";
+    EXPECT_EQ(query.State(), TDataSetState::dsEdit);
+
+    other->ExecDirect(QStringLiteral("update dat set qymc='改名', gmts=7 where qysh='A2'"));
+    EXPECT_TRUE(query.EndEditIfStored());
+    EXPECT_EQ(query.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Text("qymc"), "改名");
+    EXPECT_EQ(query.FieldByName(QStringLiteral("gmts"))->AsInteger(), 7);
+
+    edit(QStringLiteral("再改"));
+    other->ExecDirect(QStringLiteral("delete from dat where qysh='A2'"));
+    EXPECT_FALSE(query.EndEditIfStored()) << "the row gone: not saved";
+    EXPECT_EQ(query.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(Text("qymc"), "再改");
+    EXPECT_TRUE(refusals.empty());
+}
+
 // One refused write: how the register is made to refuse it, and what the officer reads.
 struct Refusal {
     const char *name;

@@ -15,6 +15,13 @@ namespace db_detail {
 namespace {
 
 constexpr char kDefaultConnectTimeout[] = "5";
+// A dead network is noticed within about 15 s rather than TCP's quarter of an hour: an idle
+// connection by keepalive probes (5 s quiet, then 3 probes 3 s apart), data never
+// acknowledged by the user timeout. libpq applies them to TCP only.
+const std::pair<const char *, const char *> kDeadNetworkDefaults[] = {
+    {"keepalives", "1"},       {"keepalives_idle", "5"},      {"keepalives_interval", "3"},
+    {"keepalives_count", "3"}, {"tcp_user_timeout", "15000"},
+};
 // Where Debian's libpq looks for a Unix socket when no host is given.
 constexpr char kDefaultSocketFolder[] = "/var/run/postgresql";
 constexpr char kSystemServiceFile[] = "/etc/postgresql-common/pg_service.conf";
@@ -71,23 +78,26 @@ ConnectionString::ConnectionString(const QString &text) {
         QString reason = error ? QString::fromUtf8(error).trimmed() : QString();
         PQfreemem(error);
         // libpq quotes the text it could not read, which may be part of a password.
-        if (text.contains(QLatin1String("password"), Qt::CaseInsensitive) || text.contains(QLatin1Char('@')))
+        if (text.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
+            text.contains(QLatin1String("secret"), Qt::CaseInsensitive) || text.contains(QLatin1Char('@')))
             reason.clear();
         throw EDatabaseError(QStringLiteral("服务器连接串无法读懂%1")
                                  .arg(reason.isEmpty() ? QString() : QStringLiteral("：") + reason));
     }
-    bool timeoutGiven = false;
     for (const PQconninfoOption *option = parsed.get(); option->keyword; ++option) {
         if (!option->val) continue;
-        const QByteArray keyword(option->keyword);
-        if (keyword == "password" && *option->val)
-            throw EDatabaseError(QStringLiteral("服务器连接串里不能写密码：请把密码放进 ~/.pgpass 或服务文件"
-                                                "（pg_service.conf），libpq 会自己读取。"));
-        timeoutGiven = timeoutGiven || keyword == "connect_timeout";
-        options_.emplace_back(keyword, QByteArray(option->val));
+        // libpq marks every secret it takes (password, sslpassword, ...) for hidden display.
+        if (option->dispchar && option->dispchar[0] == '*' && *option->val)
+            throw EDatabaseError(
+                QStringLiteral("服务器连接串里不能写密码或其他机密（%1）：请把它放进 ~/.pgpass "
+                               "或服务文件（pg_service.conf），libpq 会自己读取。")
+                    .arg(QString::fromLatin1(option->keyword)));
+        options_.emplace_back(QByteArray(option->keyword), QByteArray(option->val));
     }
-    if (!timeoutGiven)
+    if (Value("connect_timeout").isEmpty())
         options_.emplace_back(QByteArray("connect_timeout"), QByteArray(kDefaultConnectTimeout));
+    for (const auto &[keyword, value] : kDeadNetworkDefaults)
+        if (Value(keyword).isEmpty()) options_.emplace_back(QByteArray(keyword), QByteArray(value));
 }
 
 QByteArray ConnectionString::Value(const char *keyword) const {

@@ -16,16 +16,17 @@ class ConnectionString {
     // message never repeats the password.
     explicit ConnectionString(const QString &text);
 
-    // The keywords and values to connect with; a connect_timeout of 5 s unless one is given,
-    // so that an unreachable host does not hold the window for minutes.
+    // The keywords and values to connect with; a connect_timeout of 5 s, keepalives and a TCP
+    // user timeout of 15 s unless given, so that an unreachable host or a dead network does
+    // not hold the officer for minutes.
     const std::vector<std::pair<QByteArray, QByteArray>> &Options() const { return options_; }
     // "服务器 <host> 上的数据库 <dbname>" as libpq would reach it, from the string, the service
     // file and libpq's environment defaults.
     QString Describe() const;
-
-  private:
+    // The value the string gives a keyword; empty when it gives none.
     QByteArray Value(const char *keyword) const;
 
+  private:
     std::vector<std::pair<QByteArray, QByteArray>> options_;
 };
 

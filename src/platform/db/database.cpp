@@ -2,6 +2,7 @@
 
 #include "db/connection_string.h"
 #include "db/server_engine.h"
+#include "db/server_wait.h"
 #include "db/sqlite_engine.h"
 #include "sysutils/exceptions.h"
 
@@ -176,4 +177,8 @@ TDatabase *DefaultDatabase() {
 
 void SetDefaultDatabase(std::shared_ptr<TDatabase> database) {
     DefaultSlot() = std::move(database);
+}
+
+bool RegisterBusy() {
+    return db_detail::ServerWaitInProgress();
 }

@@ -83,6 +83,10 @@ class TDatabase {
     std::vector<std::pair<QString, std::function<void(const std::vector<qint64> &)>>> listeners_;
 };
 
+// Whether a statement is waiting on a server's answer: events run meanwhile, but no other
+// statement does (one asked for is given up with EAbort).
+bool RegisterBusy();
+
 // The database a query uses when none is set on it: the register beside the program.
 TDatabase *DefaultDatabase();
 void SetDefaultDatabase(std::shared_ptr<TDatabase> database);

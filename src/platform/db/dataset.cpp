@@ -228,6 +228,10 @@ void TDataSet::Post() {
             if (!d->Editing()) return; // the handler settled the row itself
         }
     }
+    EndPost();
+}
+
+void TDataSet::EndPost() {
     LogMoment("posted");
     d->state = State::dsBrowse;
     d->buffer.clear();
@@ -235,6 +239,16 @@ void TDataSet::Post() {
     d->modified = false;
     Notify(&TDataSetObserver::StateChanged);
     Notify(&TDataSetObserver::DataSetChanged);
+}
+
+bool TDataSet::EndEditIfStored() {
+    if (d->state != State::dsEdit) return false; // an inserted row has no key to look it up by
+    const std::optional<db_detail::Row> stored = d->source->StoredRow(d->current);
+    if (!stored) return false;
+    for (size_t c = 0; c < d->changed.size(); ++c)
+        if (d->changed[c] && !(stored->at(c) == d->buffer[c])) return false;
+    EndPost();
+    return true;
 }
 
 void TDataSet::WriteRow() {

@@ -107,6 +107,10 @@ class TDataSet {
     bool Modified() const;
     bool CanModify() const; // a live, editable result
     void CheckBrowseMode(); // posts a modified pending row, cancels an unmodified one
+    // For an edit whose post may have been written without the answer coming back: reads the
+    // row again by its key and, when it holds every value the edit writes, ends the edit as a
+    // post does. False with the edit still pending otherwise; EDatabaseError when it cannot read.
+    bool EndEditIfStored();
 
     // --- fields of the active record
     int FieldCount() const;
@@ -177,4 +181,5 @@ class TDataSet {
     void MoveTo(int position);
     void StartInsert();
     void WriteRow();
+    void EndPost();
 };

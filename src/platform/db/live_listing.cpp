@@ -124,11 +124,7 @@ void LiveListing::Update(int position, const Row &values, const std::vector<bool
     if (!stmt.Step())
         throw EDatabaseError(QStringLiteral("The row was deleted by another program"),
                              TDbErrorCause::RowGone);
-    Row stored(columns_.size());
-    for (size_t c = 0; c < columns_.size(); ++c)
-        stored[c] = stmt.Value(int(c), columns_[c].type);
-    stmt.Run();
-    cache_.Put(position, std::move(stored));
+    cache_.Put(position, TakeRow(stmt));
 }
 
 int LiveListing::Insert(const Row &values) {
@@ -149,6 +145,25 @@ void LiveListing::Delete(int position) {
     stmt.Run();
     rowids_.erase(rowids_.begin() + position);
     cache_.Clear(); // the rows after it moved up
+}
+
+std::optional<Row> LiveListing::StoredRow(int position) {
+    Statement stmt =
+        engine_->Prepare(QStringLiteral("select %1 from %2 where rowid=?").arg(columnList_, table_));
+    stmt.ExpectFewRows();
+    stmt.Bind(1, rowids_.at(size_t(position)));
+    if (!stmt.Step()) return std::nullopt;
+    Row stored = TakeRow(stmt);
+    cache_.Put(position, stored);
+    return stored;
+}
+
+Row LiveListing::TakeRow(Statement &stmt) const {
+    Row row(columns_.size());
+    for (size_t c = 0; c < columns_.size(); ++c)
+        row[c] = stmt.Value(int(c), columns_[c].type);
+    stmt.Run();
+    return row;
 }
 
 int LiveListing::Find(int column, const Variant &value, bool caseInsensitive, bool partial) {

@@ -26,6 +26,7 @@ class LiveListing : public RowSource {
     void Update(int position, const Row &values, const std::vector<bool> &changed) override;
     int Insert(const Row &values) override;
     void Delete(int position) override;
+    std::optional<Row> StoredRow(int position) override;
     int Find(int column, const Variant &value, bool caseInsensitive, bool partial) override;
     std::optional<qint64> KeyAt(int position) const override { return rowids_.at(size_t(position)); }
     int PositionOfKey(qint64 key) const override { return FirstPositionOf(rowids_, {key}); }
@@ -38,6 +39,8 @@ class LiveListing : public RowSource {
     int PlaceOf(const Variant &order, qint64 rowid);
     void KeepRefreshShape(const SingleTableSelect &select, const std::vector<Variant> &params);
     Variant OrderValueAt(int position);
+    // The listing's columns of the row `stmt` stands on, from its first column; ends the statement.
+    Row TakeRow(Statement &stmt) const;
 
     std::shared_ptr<Engine> engine_;
     QString table_; // quoted

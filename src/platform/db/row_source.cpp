@@ -22,5 +22,8 @@ void RowSource::Delete(int) {
 std::optional<int> RowSource::Refresh(const std::vector<qint64> &, int) {
     return std::nullopt;
 }
+std::optional<Row> RowSource::StoredRow(int) {
+    throw EDatabaseError(QStringLiteral("Cannot read a row again from this dataset"));
+}
 
 } // namespace db_detail

@@ -23,6 +23,8 @@ class RowSource {
     // Inserts a row and puts it after the last one; returns its position.
     virtual int Insert(const Row &values);
     virtual void Delete(int position);
+    // The row at `position` as the table holds it now, read afresh; empty when it is gone.
+    virtual std::optional<Row> StoredRow(int position);
     // Position of the first row whose column equals `value`; -1 when none.
     virtual int Find(int column, const Variant &value, bool caseInsensitive, bool partial) = 0;
     // The key (rowid, or the server's id) of the row at `position`; none for a result without keys.

@@ -3,6 +3,7 @@
 #include "db/server_dialect.h"
 #include "db/server_errors.h"
 #include "db/server_values.h"
+#include "db/server_wait.h"
 #include "db/statement_text.h"
 
 #include <cstdlib>
@@ -37,6 +38,24 @@ bool IsRollback(const QString &sql) {
 
 QString LostMessage(const QString &detail) {
     return QStringLiteral("与服务器的连接断开了：%1").arg(detail.trimmed());
+}
+
+// Statements that change nothing, and so may run again on a new connection whether or not
+// the lost one ran them. A write whose answer was lost may have been done: it never is.
+bool ChangesNothing(const QByteArray &sql) {
+    const QByteArray text = sql.trimmed().toLower();
+    if (text == "begin") return true;
+    static const char *const harmless[] = {"select ", "select\n", "listen ", "set ", "show "};
+    for (const char *start : harmless)
+        if (text.startsWith(start)) return !text.contains(" for update") && !text.contains(';');
+    return false;
+}
+
+bool EndsWithCommit(const QByteArray &sql) {
+    QByteArray text = sql.trimmed().toLower();
+    while (text.endsWith(';'))
+        text.chop(1);
+    return text == "commit" || text.endsWith(";commit") || text == "end";
 }
 
 void Quiet(void *, const char *) {} // the server's notices and warnings are not the officer's business
@@ -79,7 +98,7 @@ class ServerStatement : public StatementCore {
 
     // Reads the rest of the result off the connection, so that another statement can run.
     void ReadAhead() {
-        while (PGresult *result = PQgetResult(engine_->conn_))
+        while (PGresult *result = engine_->NextResult())
             ahead_.emplace_back(result);
     }
     // The connection the result was coming on was made again: what is left is lost.
@@ -111,7 +130,7 @@ class ServerStatement : public StatementCore {
 };
 
 void ServerStatement::Start() {
-    engine_->Attempt([&] {
+    engine_->Attempt(key_, [&] {
         ahead_.clear();
         if (prepared_->connection != engine_->generation_) prepared_ = engine_->Prepared(key_);
         std::vector<const char *> values;
@@ -119,8 +138,11 @@ void ServerStatement::Start() {
             values.push_back(value ? value->constData() : nullptr);
         PGconn *conn = engine_->conn_;
         if (prepared_->columns.empty() || fewRows_) {
-            Result result(PQexecPrepared(conn, prepared_->name.constData(), int(values.size()),
-                                         values.data(), nullptr, nullptr, 0));
+            if (!PQsendQueryPrepared(conn, prepared_->name.constData(), int(values.size()), values.data(),
+                                     nullptr, nullptr, 0))
+                engine_->Check(nullptr);
+            engine_->sent_ = true;
+            Result result(engine_->LastResult());
             engine_->Check(result.get());
             engine_->Finished(result.get());
             if (PQresultStatus(result.get()) == PGRES_TUPLES_OK) {
@@ -133,11 +155,11 @@ void ServerStatement::Start() {
         if (!PQsendQueryPrepared(conn, prepared_->name.constData(), int(values.size()), values.data(),
                                  nullptr, nullptr, 0))
             engine_->Check(nullptr);
+        engine_->sent_ = true;
         PQsetSingleRowMode(conn);
         engine_->active_ = this;
         state_ = State::Reading;
-        // The first answer tells whether the statement ran at all, which is still worth a retry.
-        Result first(PQgetResult(conn));
+        Result first(engine_->NextResult());
         if (!Succeeded(first.get())) {
             ReadAhead();
             engine_->active_ = nullptr;
@@ -155,7 +177,7 @@ Result ServerStatement::NextResult() {
         return result;
     }
     if (engine_->active_ != this) return nullptr;
-    return Result(PQgetResult(engine_->conn_));
+    return Result(engine_->NextResult());
 }
 
 bool ServerStatement::StepWhole() {
@@ -206,7 +228,7 @@ void ServerStatement::End() {
     if (state_ == State::Reading && engine_->active_ == this) {
         PGconn *conn = engine_->conn_;
         int rows = 0;
-        while (PGresult *result = PQgetResult(conn)) {
+        while (PGresult *result = engine_->NextResult()) {
             if (PQresultStatus(result) != PGRES_SINGLE_TUPLE) engine_->Finished(result);
             PQclear(result);
             if (++rows == kRowsBeforeCancel) {
@@ -240,7 +262,8 @@ ServerEngine::ServerEngine(const ConnectionString &connection) : options_(connec
     }
     keywords_.push_back(nullptr);
     values_.push_back(nullptr);
-    conn_ = PQconnectdbParams(keywords_.data(), values_.data(), 0);
+    patience_ = PatienceOf(connection.Value("tcp_user_timeout"), connection.Value("connect_timeout"));
+    conn_ = ConnectPolling(keywords_.data(), values_.data(), patience_);
     if (!conn_) throw EDatabaseError(QStringLiteral("out of memory"));
     try {
         if (PQstatus(conn_) != CONNECTION_OK) {
@@ -267,7 +290,7 @@ void ServerEngine::AfterConnect() {
     QStringList setup{QStringLiteral("set datestyle to 'ISO, YMD'"), QStringLiteral("set lock_timeout to '2s'")};
     for (const QString &channel : notices_.Channels())
         setup << QStringLiteral("listen %1").arg(QuoteIdentifier(channel));
-    const Result result(PQexec(conn_, setup.join(QLatin1Char(';')).toUtf8().constData()));
+    const Result result(Run(setup.join(QLatin1Char(';')).toUtf8()));
     if (!Succeeded(result.get())) {
         const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
         throw EDatabaseError(message, PQstatus(conn_) == CONNECTION_OK ? TDbErrorCause::Other
@@ -283,8 +306,7 @@ void ServerEngine::Reconnect() {
         active_->Abandon();
         active_ = nullptr;
     }
-    PQreset(conn_);
-    if (PQstatus(conn_) != CONNECTION_OK) {
+    if (!ResetPolling(conn_, patience_) || PQstatus(conn_) != CONNECTION_OK) {
         const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
         throw EDatabaseError(message, CauseOfFailedConnection(message, PQconnectionNeedsPassword(conn_)));
     }
@@ -302,13 +324,20 @@ bool ServerEngine::InTransaction() const {
     return status == PQTRANS_IDLE ? false : inTransaction_;
 }
 
-template <typename Call> void ServerEngine::Attempt(Call &&call) {
+template <typename Call> void ServerEngine::Attempt(const QByteArray &sql, Call &&call) {
+    // Asked from an event that came while the connection waits for another statement's answer:
+    // that one has the connection, and this one is given up without a word.
+    if (ServerWaitInProgress()) throw EAbort();
     SetAside();
     if (transactionLost_)
         throw EDatabaseError(LostMessage(QString::fromUtf8(PQerrorMessage(conn_))),
                              TDbErrorCause::Unreachable);
+    // What the server said while nobody listened (it ended the connection) is read first, so
+    // that a connection already gone is made again before anything is sent on it.
+    if (PQstatus(conn_) == CONNECTION_OK && !active_) PQconsumeInput(conn_);
     const bool inTransaction = InTransaction();
     for (int attempt = 0;; ++attempt) {
+        sent_ = silent_ = false;
         try {
             if (PQstatus(conn_) != CONNECTION_OK) {
                 if (inTransaction) throw Lost{QString::fromUtf8(PQerrorMessage(conn_))};
@@ -319,13 +348,48 @@ template <typename Call> void ServerEngine::Attempt(Call &&call) {
             notices_.Collect();
             return;
         } catch (const Lost &lost) {
+            // A write that may have reached the server is not done again: the caller finds out.
+            // A commit's lost answer leaves the whole transaction so.
+            if (sent_ && !ChangesNothing(sql) && (!inTransaction || EndsWithCommit(sql))) {
+                transactionLost_ = false;
+                inTransaction_ = false;
+                throw EDatabaseError(LostMessage(lost.message), TDbErrorCause::Unconfirmed);
+            }
             // Inside a transaction its earlier work is gone with the connection: only the
             // program's rollback ends it.
             if (inTransaction) transactionLost_ = true;
-            if (inTransaction || attempt > 0)
+            // A server gone silent is a dead network, not a restart: a new connection would
+            // only wait as long again.
+            if (inTransaction || attempt > 0 || silent_)
                 throw EDatabaseError(LostMessage(lost.message), TDbErrorCause::Unreachable);
         }
     }
+}
+
+PGresult *ServerEngine::NextResult() {
+    if (!AwaitResult(conn_, patience_)) silent_ = true;
+    return PQgetResult(conn_);
+}
+
+PGresult *ServerEngine::LastResult() {
+    PGresult *last = nullptr;
+    while (PGresult *result = NextResult()) {
+        PQclear(last);
+        last = result;
+        // A failed statement ends the string: its error is the answer, as PQexec gives it.
+        if (!Succeeded(result) && PQstatus(conn_) == CONNECTION_OK) {
+            while (PGresult *rest = NextResult())
+                PQclear(rest);
+            break;
+        }
+    }
+    return last;
+}
+
+PGresult *ServerEngine::Run(const QByteArray &sql) {
+    if (!PQsendQuery(conn_, sql.constData())) return nullptr;
+    sent_ = true;
+    return LastResult();
 }
 
 void ServerEngine::SetAside(ServerStatement *except) {
@@ -362,10 +426,12 @@ std::shared_ptr<const ServerPrepared> ServerEngine::PrepareNow(const QByteArray 
     auto prepared = std::make_shared<ServerPrepared>();
     prepared->name = "ruvo_" + QByteArray::number(++serial_);
     prepared->connection = generation_;
-    const Result made(
-        PQprepare(conn_, prepared->name.constData(), sql.text.toUtf8().constData(), 0, nullptr));
+    if (!PQsendPrepare(conn_, prepared->name.constData(), sql.text.toUtf8().constData(), 0, nullptr))
+        Check(nullptr);
+    const Result made(LastResult());
     Check(made.get());
-    const Result shape(PQdescribePrepared(conn_, prepared->name.constData()));
+    if (!PQsendDescribePrepared(conn_, prepared->name.constData())) Check(nullptr);
+    const Result shape(LastResult());
     Check(shape.get());
     prepared->paramCount = PQnparams(shape.get());
     for (int c = 0; c < PQnfields(shape.get()); ++c) {
@@ -381,7 +447,7 @@ std::shared_ptr<const ServerPrepared> ServerEngine::PrepareNow(const QByteArray 
 Statement ServerEngine::Prepare(const QString &sql) {
     const QByteArray key = sql.toUtf8();
     std::shared_ptr<const ServerPrepared> prepared;
-    Attempt([&] { prepared = Prepared(key); });
+    Attempt("select 1", [&] { prepared = Prepared(key); }); // preparing changes nothing
     return Statement(std::make_unique<ServerStatement>(this, key, std::move(prepared)));
 }
 
@@ -393,8 +459,9 @@ void ServerEngine::Exec(const QString &sql) {
         return;
     }
     try {
-        Attempt([&] {
-            const Result result(PQexec(conn_, text.toUtf8().constData()));
+        const QByteArray sql = text.toUtf8();
+        Attempt(sql, [&] {
+            const Result result(Run(sql));
             Check(result.get());
             Finished(result.get());
         });
@@ -461,9 +528,9 @@ bool ServerEngine::HasCaseBlindUniqueKey(const QString &table, const QString &co
 
 void ServerEngine::Listen(const QString &channel, RowsChanged changed) {
     notices_.Add(channel, std::move(changed));
-    Attempt([&] {
-        const Result result(
-            PQexec(conn_, QStringLiteral("listen %1").arg(QuoteIdentifier(channel)).toUtf8().constData()));
+    const QByteArray sql = QStringLiteral("listen %1").arg(QuoteIdentifier(channel)).toUtf8();
+    Attempt(sql, [&] {
+        const Result result(Run(sql));
         Check(result.get());
     });
 }

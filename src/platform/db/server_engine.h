@@ -3,6 +3,7 @@
 #include "db/connection_string.h"
 #include "db/engine.h"
 #include "db/server_notices.h"
+#include "db/server_wait.h"
 
 #include <QHash>
 
@@ -24,8 +25,10 @@ struct ServerPrepared {
 };
 
 // A register on a PostgreSQL server, through libpq. Statements are rewritten into the
-// server's SQL, prepared once per connection, and read a row at a time. A connection found
-// lost outside a transaction is made again and the statement run once more.
+// server's SQL, prepared once per connection, and read a row at a time. Every wait on the
+// server is bounded (server_wait.h). A connection found lost outside a transaction is made
+// again and the statement run once more when that is sure to do no harm: it was never sent,
+// or it changes nothing. A write whose answer was lost is refused as Unconfirmed.
 class ServerEngine : public Engine {
   public:
     // Connects; throws EDatabaseError (Unreachable, LoginRefused).
@@ -52,9 +55,17 @@ class ServerEngine : public Engine {
     friend class ServerStatement;
     struct Lost; // the connection went away during a call
 
-    // Runs `call` on a live connection; once more on a new one if it was lost outside a
-    // transaction. Throws EDatabaseError.
-    template <typename Call> void Attempt(Call &&call);
+    // Runs `call`, which sends `sql`, on a live connection; once more on a new one if it was
+    // lost outside a transaction before `sql` was sent, or `sql` changes nothing. Throws
+    // EDatabaseError.
+    template <typename Call> void Attempt(const QByteArray &sql, Call &&call);
+    // The next result of the statement sent, waited for without end only while the server
+    // shows signs of life.
+    pg_result *NextResult();
+    // The last result of all the statement gives (the failure, where one failed).
+    pg_result *LastResult();
+    // Sends statements without parameters and takes their last result; null when not sent.
+    pg_result *Run(const QByteArray &sql);
     void Reconnect();
     bool InTransaction() const;
     // Lets a statement still reading its result keep the rest, so the connection is free.
@@ -72,6 +83,9 @@ class ServerEngine : public Engine {
     std::vector<const char *> keywords_, values_;
     std::vector<std::pair<QByteArray, QByteArray>> options_;
     pg_conn *conn_ = nullptr;
+    ServerPatience patience_;
+    bool sent_ = false; // the statement of the present attempt went out on the connection
+    bool silent_ = false; // the present attempt gave up on a server gone silent
     quint64 generation_ = 1;
     quint64 serial_ = 0;
     qint64 changes_ = 0;

@@ -1,5 +1,7 @@
 #include "db/server_errors.h"
 
+#include "db/server_wait.h"
+
 namespace db_detail {
 
 TDbErrorCause CauseOfSqlState(const QByteArray &state) {
@@ -23,10 +25,10 @@ TDbErrorCause CauseOfSqlState(const QByteArray &state) {
 
 TDbErrorCause CauseOfFailedConnection(const QString &message, bool neededPassword) {
     if (neededPassword) return TDbErrorCause::LoginRefused;
-    // A server starting up or shutting down answers with FATAL too, but is not refusing us.
-    if (message.contains(QLatin1String("FATAL:")) &&
-        !message.contains(QLatin1String("the database system is")))
-        return TDbErrorCause::LoginRefused;
+    // Known by the server's code, not its words, which follow the server's language. A server
+    // starting up or shutting down (57P03...) or out of connections is not refusing us.
+    const QByteArray state = SqlStateInMessage(message);
+    if (state.startsWith("28") || state == "3D000") return TDbErrorCause::LoginRefused;
     return TDbErrorCause::Unreachable;
 }
 

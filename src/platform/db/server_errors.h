@@ -9,8 +9,9 @@ namespace db_detail {
 // The cause a server's SQLSTATE stands for, in the terms the officer is told.
 TDbErrorCause CauseOfSqlState(const QByteArray &state);
 
-// The cause of a failed login from libpq's message: the server answered and refused
-// (role, password, access rule, database), or it could not be reached at all.
+// The cause of a failed login from libpq's verbose message, by the SQLSTATE it names: the
+// server answered and refused (role, password, access rule: class 28; no such database), or
+// it could not be reached at all.
 TDbErrorCause CauseOfFailedConnection(const QString &message, bool neededPassword);
 
 } // namespace db_detail

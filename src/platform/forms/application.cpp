@@ -4,6 +4,8 @@
 #include "forms/end_requests.h"
 #include "forms/events.h"
 #include "forms/qt_translations.h"
+#include "forms/server_wait_view.h"
+#include "sysutils/end_request.h"
 #include "sysutils/exceptions.h"
 
 #include <QApplication>
@@ -73,6 +75,7 @@ TApplication::TApplication(int &argc, char **argv) {
     QFont::insertSubstitutions(QStringLiteral("宋体"),
                                {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
     if (!Application) Application = this;
+    ShowServerWaits();
 }
 
 TApplication::~TApplication() {
@@ -121,6 +124,7 @@ void TApplication::RequestEnd() {
 }
 
 void TApplication::Terminate() {
+    NoteEndRequested(); // what still waits on a server on the way out waits briefly
     terminated_ = true;
     // Leaves every running loop, a modal box's included.
     QCoreApplication::exit(0);
@@ -145,7 +149,10 @@ void TApplication::ShowException(const std::exception &e) {
 void TApplication::HandleException(std::exception_ptr e) {
     if (IsAbort(e)) return;
     try {
-        ShowException(e);
+        if (OnException)
+            OnException(e);
+        else
+            ShowException(e);
     } catch (...) {
         // The box itself failed: nothing more can be shown.
     }

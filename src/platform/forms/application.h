@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,8 +58,10 @@ class TApplication {
     // with a full stop added when its last character sorts after ".".
     void ShowException(const std::exception &e);
     void ShowException(std::exception_ptr e);
-    // The default handling of an exception that escaped an event handler: EAbort shows nothing.
+    // The default handling of an exception that escaped an event handler: EAbort shows nothing;
+    // OnException, when set, takes any other in place of ShowException.
     void HandleException(std::exception_ptr e);
+    std::function<void(std::exception_ptr)> OnException;
 
     // Destroys the owned forms, last created first (tests reuse one application object).
     void DestroyForms();

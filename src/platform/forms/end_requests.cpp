@@ -1,4 +1,5 @@
 #include "forms/end_requests.h"
+#include "sysutils/end_request.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -13,6 +14,7 @@ int signalPipe[2] = {-1, -1};
 
 // Only async-signal-safe work here: one byte into the pipe.
 void OnSignal(int) {
+    NoteEndRequested();
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(signalPipe[0], &byte, 1);
 }

@@ -1,5 +1,6 @@
 #include "forms/form.h"
 
+#include "db/database.h"
 #include "forms/application.h"
 #include "forms/events.h"
 #include "forms/window_resize.h"
@@ -19,6 +20,12 @@ void TForm::AfterConstruction() { FireEvent(OnCreate, static_cast<TObject *>(thi
 
 void TForm::Close()
 {
+    // Closing the main form while a server answer is awaited ends the program once the wait
+    // is over (within seconds, the end being requested): its CloseQuery runs then.
+    if (RegisterBusy() && Application && Application->MainForm() == this) {
+        Application->RequestEnd();
+        return;
+    }
     if (!CloseQuery()) return;
     if (Application && Application->MainForm() == this)
         Application->Terminate();

@@ -27,6 +27,7 @@ enum class TDbErrorCause {
     RowGone,   // the row was deleted by another program
     Unreachable,  // the server cannot be reached, or the connection to it was lost
     LoginRefused, // the server refused the login (role, password or access rule)
+    Unconfirmed,  // a write was sent and its answer lost with the connection: done or not, unknown
 };
 
 // A database engine failure, carrying the engine's own message and its cause.

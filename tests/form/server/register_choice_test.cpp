@@ -53,13 +53,13 @@ TEST_F(RegisterChoice, TheSettingsFileNamesAServerAndNoFileIsMade) {
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
-// A settings file that is not ours is ignored whole, its server line too.
-TEST_F(RegisterChoice, ASettingsFileNotOursChoosesNothing) {
+// Groups of others beside ours change nothing of which register is opened.
+TEST_F(RegisterChoice, GroupsNotOursBesideTheServerLineChooseNothingElse) {
     ServerDatabase database;
     ASSERT_NO_FATAL_FAILURE(WriteSettings(database.Connection(), "[mail]\nserver=smtp.example\n"));
     Start();
-    EXPECT_EQ(DefaultDatabase()->Kind(), TDatabase::TKind::File);
-    EXPECT_EQ(RawConnection(database.Connection()).Count(kHasTable), 0);
+    EXPECT_EQ(DefaultDatabase()->Kind(), TDatabase::TKind::Server);
+    EXPECT_EQ(RawConnection(database.Connection()).Count(kHasTable), 1);
 }
 
 TEST_F(RegisterChoice, TheEnvironmentComesBeforeTheSettingsFile) {

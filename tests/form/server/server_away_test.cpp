@@ -138,8 +138,8 @@ TEST_F(AwayDuringWork, ABackgroundRefreshSaysNothingAndComesOnceTheServerIsBack)
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
-// A view switch while the server is away leaves no listing: the next action opens it, and the
-// officer's entry works again.
+// A view switch while the server is away keeps the listing it had: the next action reopens
+// it, and the officer's entry works again.
 TEST_F(AwayDuringWork, AViewSwitchThatFoundTheServerAwayIsMadeGoodByTheNextAction) {
     ASSERT_NO_FATAL_FAILURE(CreateServerRegister());
     AddServerRow(QStringLiteral("OLD"), 3);
@@ -147,7 +147,7 @@ TEST_F(AwayDuringWork, AViewSwitchThatFoundTheServerAwayIsMadeGoodByTheNextActio
     TakeServerAway();
     Click(form->SpeedButton1);
     EXPECT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_FALSE(form->Query1->Active());
+    EXPECT_EQ(form->Query1->RecordCount(), 1);
 
     BringServerBack();
     Click(form->Edit1);
