@@ -18,6 +18,14 @@ int WidthFor(const TDBGrid *grid, const TColumn *column, const QString &text) {
     return qMax(QFontMetrics(grid->Font->ToQFont()).horizontalAdvance(text), title) + 4;
 }
 
+// Room for `digits` digits as the grid gives a field's display width: whole pixels a digit,
+// since a text's measured advance is fractional and left the last digit of a full tax
+// number cut.
+int DigitsWidth(const TDBGrid *grid, const TColumn *column, int digits) {
+    const int zero = QFontMetrics(grid->Font->ToQFont()).horizontalAdvance(QLatin1Char('0'));
+    return qMax(digits * zero + 4, WidthFor(grid, column, QString()));
+}
+
 } // namespace
 
 void SetFirstStartColumnWidths(TDBGrid *grid) {
@@ -31,9 +39,9 @@ void SetFirstStartColumnWidths(TDBGrid *grid) {
             rest = column;
             width = WidthFor(grid, column, QString());
         } else if (field == QLatin1String("qysh")) {
-            width = WidthFor(grid, column, QString(20, QLatin1Char('0')));
+            width = DigitsWidth(grid, column, 20); // the register's width of a tax number
         } else if (field == QLatin1String("gmrq")) {
-            width = WidthFor(grid, column, QStringLiteral("0000/00/00"));
+            width = DigitsWidth(grid, column, 10); // yyyy/MM/dd
         } else {
             width = WidthFor(grid, column, QStringLiteral("00000"));
         }

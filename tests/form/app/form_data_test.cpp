@@ -82,18 +82,20 @@ TEST(FormData, TheFormAndGridCarryTheirDesignedFontsColoursAndColumns) {
     EXPECT_FALSE(grid->TabStop());
     EXPECT_EQ(grid->DataSource(), form->DataSource1);
 
-    // No column sets a width: each is as wide as its field's display width in digits or its
-    // title, plus 4. Worked out by hand: in 宋体 (WenQuanYi Micro Hei) at 12 pixels a digit
-    // is 7 pixels and a Chinese character 12, so a title is 4 * 12 + 4 = 52; a text column
-    // of n characters n * 7 + 4, a date 10 * 7 + 4, the day count 11 * 7 + 4.
+    // No layout is remembered, so a first start fits every column on screen. Worked out by
+    // hand: in 宋体 (WenQuanYi Micro Hei) at 12 pixels a digit is 7 pixels and a Chinese
+    // character 12. The tax number keeps room for its 20 digits (20 * 7 + 4 = 144) and the
+    // date for yyyy/MM/dd (10 * 7 + 4 = 74); the other short columns take their four-character
+    // title (4 * 12 + 4 = 52); the name takes what is left of the 676-pixel-wide grid once the
+    // record indicator, the lines, the frame and a scroll bar's room are taken off.
     struct Column {
         const char *fieldName, *title;
         bool readOnly;
         int width;
     };
-    const Column designed[] = {{"Qysh", "企业税号", false, 144}, {"Qymc", "企业名称", false, 564},
-                               {"Frxm", "法人姓名", false, 144}, {"Gmrq", "购买日期", false, 74},
-                               {"Gmts", "购买天数", true, 81},   {"Glry", "管理人员", false, 144}};
+    const Column designed[] = {{"Qysh", "企业税号", false, 144}, {"Qymc", "企业名称", false, 268},
+                               {"Frxm", "法人姓名", false, 52},  {"Gmrq", "购买日期", false, 74},
+                               {"Gmts", "购买天数", true, 52},   {"Glry", "管理人员", false, 52}};
     ASSERT_EQ(grid->Columns->Count(), 6);
     for (int i = 0; i < 6; ++i) {
         TColumn *column = grid->Columns->Items(i);

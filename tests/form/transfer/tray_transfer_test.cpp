@@ -22,7 +22,7 @@ struct FileDialogSeen {
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
 };
 const FileDialogSeen kImportDialog{QStringLiteral("导入登记簿"),
-                                   QStringLiteral("CSV 文件 (*.csv *.txt);;所有文件 (*)"),
+                                   QStringLiteral("登记簿文件 (*.csv *.txt *.xlsx *.xls);;所有文件 (*)"),
                                    QFileDialog::AcceptOpen};
 const FileDialogSeen kExportDialog{QStringLiteral("导出登记簿"),
                                    QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"),
