@@ -12,6 +12,7 @@
 #include "support/register_fixture.h"
 #include "support/started_program.h"
 #include "support/test_application.h"
+#include "x_session.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -27,7 +28,9 @@ PrivateSession *session = nullptr;
 class WaylandWithoutX : public testing::Test {
   protected:
     void SetUp() override {
-        if (!session) GTEST_SKIP() << "weston or Qt's Wayland platform is not installed";
+        if (EndToEndSkippedOnRequest()) GTEST_SKIP() << kEndToEndSkipped;
+        ASSERT_NE(session, nullptr) << "weston or Qt's Wayland platform is not installed (scripts/setup "
+                                      "installs them; RUVO_SKIP_E2E=1 leaves them out)";
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
         RegisterFixture(folder.RegisterPath()).AddRow(QStringLiteral("A1"), 3);
     }

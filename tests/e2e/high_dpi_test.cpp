@@ -30,8 +30,7 @@ const ScaleCase kCases[] = {
 class HighDpi : public testing::TestWithParam<ScaleCase> {};
 
 TEST_P(HighDpi, TheWindowStaysWithinTheScreenWithItsProportions) {
-    if (!XSession::Available())
-        GTEST_SKIP() << "Xvfb is not installed: end-to-end tests need a real X server";
+    RUVO_NEED_X_SERVER();
     const ScaleCase &c = GetParam();
     XSession session(c.screen);
     ASSERT_TRUE(session.StartWindowManager()) << session.Error().toStdString();

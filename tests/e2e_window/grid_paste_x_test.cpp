@@ -20,7 +20,8 @@ bool onX = false;
 class GridPasteOnX : public GridTest {
   protected:
     void SetUp() override {
-        if (!onX) GTEST_SKIP() << "Xvfb is not installed: the primary selection needs a real X server";
+        if (EndToEndSkippedOnRequest()) GTEST_SKIP() << kEndToEndSkipped;
+        ASSERT_TRUE(onX) << kNoXvfb; // the primary selection needs a real X server
         GridTest::SetUp();
         CreateRegister({{"T1", "甲", 45000, 10}, {"T2", "乙", 45000, 10}});
         OpenListing();
