@@ -1,7 +1,7 @@
 #include "transfer/daily_backup.h"
 
 #include "db/database.h"
-#include "db/online_backup.h"
+#include "db/sqlite/online_backup.h"
 #include "sysutils/exceptions.h"
 
 #include <QDir>

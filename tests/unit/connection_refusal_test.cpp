@@ -1,7 +1,7 @@
 // What a connection string may not hold, the bounds a connection gets by default, and how a
 // failed connection's cause is known whatever language the server speaks.
-#include "db/connection_string.h"
-#include "db/server_errors.h"
+#include "db/server/connection_string.h"
+#include "db/server/server_errors.h"
 #include "sysutils/exceptions.h"
 
 #include <gtest/gtest.h>

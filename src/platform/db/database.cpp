@@ -1,9 +1,9 @@
 #include "db/database.h"
 
-#include "db/connection_string.h"
-#include "db/server_engine.h"
-#include "db/server_wait.h"
-#include "db/sqlite_engine.h"
+#include "db/server/connection_string.h"
+#include "db/server/server_engine.h"
+#include "db/server/server_wait.h"
+#include "db/sqlite/sqlite_engine.h"
 #include "sysutils/exceptions.h"
 
 #include <QDir>

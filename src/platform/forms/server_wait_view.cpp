@@ -1,6 +1,6 @@
 #include "forms/server_wait_view.h"
 
-#include "db/server_wait.h"
+#include "db/server/server_wait.h"
 #include "forms/form.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "db/connection_string.h"
+#include "db/server/connection_string.h"
 #include "db/engine.h"
-#include "db/server_notices.h"
-#include "db/server_wait.h"
+#include "db/server/server_notices.h"
+#include "db/server/server_wait.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "db/server_values.h"
+#include "db/server/server_values.h"
 
 #include <QDate>
 #include <cmath>

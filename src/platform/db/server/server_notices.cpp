@@ -1,4 +1,4 @@
-#include "db/server_notices.h"
+#include "db/server/server_notices.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "db/online_backup.h"
+#include "db/sqlite/online_backup.h"
 
 #include "sysutils/exceptions.h"
 

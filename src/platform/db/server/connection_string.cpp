@@ -1,4 +1,4 @@
-#include "db/connection_string.h"
+#include "db/server/connection_string.h"
 
 #include "sysutils/exceptions.h"
 

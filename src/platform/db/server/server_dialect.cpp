@@ -1,4 +1,4 @@
-#include "db/server_dialect.h"
+#include "db/server/server_dialect.h"
 
 #include <vector>
 

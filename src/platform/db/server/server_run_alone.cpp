@@ -2,7 +2,7 @@
 // (an advisory lock keyed by the work's name) taken without waiting and held by the
 // transaction the work runs in, so that it ends with the work, committed or not, and with a
 // connection that went away.
-#include "db/server_engine.h"
+#include "db/server/server_engine.h"
 
 namespace db_detail {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/engine.h"
-#include "db/file_watch.h"
+#include "db/sqlite/file_watch.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "db/server_wait.h"
+#include "db/server/server_wait.h"
 
 #include "sysutils/end_request.h"
 

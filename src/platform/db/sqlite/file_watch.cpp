@@ -1,4 +1,4 @@
-#include "db/file_watch.h"
+#include "db/sqlite/file_watch.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "db/server_errors.h"
+#include "db/server/server_errors.h"
 
-#include "db/server_wait.h"
+#include "db/server/server_wait.h"
 
 namespace db_detail {
 

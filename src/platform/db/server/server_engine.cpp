@@ -1,9 +1,9 @@
-#include "db/server_engine.h"
+#include "db/server/server_engine.h"
 
-#include "db/server_dialect.h"
-#include "db/server_errors.h"
-#include "db/server_values.h"
-#include "db/server_wait.h"
+#include "db/server/server_dialect.h"
+#include "db/server/server_errors.h"
+#include "db/server/server_values.h"
+#include "db/server/server_wait.h"
 #include "db/statement_text.h"
 
 #include <cstdlib>
