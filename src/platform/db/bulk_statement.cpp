@@ -3,9 +3,9 @@
 #include "db/engine.h"
 #include "db/statement_text.h"
 
-TBulkStatement::TBulkStatement(TDatabase &database, const QString &sql)
+TBulkStatement::TBulkStatement(TDatabase &database, const QString &sql, TStatementKind kind)
     : engine_(database.SharedEngine()), engineSql_(db_detail::ParseParamMarkers(sql).engineSql) {
-    stmt_ = std::make_unique<db_detail::Statement>(engine_->Prepare(engineSql_));
+    stmt_ = std::make_unique<db_detail::Statement>(engine_->Prepare(engineSql_, kind));
 }
 
 TBulkStatement::~TBulkStatement() = default;
@@ -46,7 +46,7 @@ int TBulkStatement::ColumnSize(int column) const {
 }
 
 TTransaction::TTransaction(TDatabase &database) : database_(database) {
-    database_.ExecDirect(QStringLiteral("BEGIN IMMEDIATE"));
+    database_.ExecDirect(QStringLiteral("BEGIN IMMEDIATE"), TStatementKind::Read);
 }
 
 TTransaction::~TTransaction() {
@@ -59,11 +59,11 @@ TTransaction::~TTransaction() {
 }
 
 void TTransaction::Commit() {
-    database_.ExecDirect(QStringLiteral("COMMIT"));
+    database_.ExecDirect(QStringLiteral("COMMIT"), TStatementKind::Commit);
     open_ = false;
 }
 
 void TTransaction::Rollback() {
     open_ = false;
-    database_.ExecDirect(QStringLiteral("ROLLBACK"));
+    database_.ExecDirect(QStringLiteral("ROLLBACK"), TStatementKind::Rollback);
 }

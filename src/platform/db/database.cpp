@@ -135,8 +135,8 @@ bool TDatabase::Connected() const {
     return bool(engine_);
 }
 
-void TDatabase::ExecDirect(const QString &sql) {
-    Engine().Exec(sql);
+void TDatabase::ExecDirect(const QString &sql, TStatementKind kind) {
+    Engine().Exec(sql, kind);
 }
 
 bool TDatabase::HasTable(const QString &name) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/statement_kind.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -54,8 +56,9 @@ class TDatabase {
     void Disconnect();
     bool Connected() const;
 
-    // Runs a statement with no parameters and no result (schema set-up).
-    void ExecDirect(const QString &sql);
+    // Runs statements with no parameters and no result (schema set-up); `kind` is what they do
+    // as a whole.
+    void ExecDirect(const QString &sql, TStatementKind kind = TStatementKind::Write);
     // Whether the database holds a table of this name.
     bool HasTable(const QString &name);
     // Whether it holds an index of this name.

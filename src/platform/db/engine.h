@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/field.h"
+#include "db/statement_kind.h"
 #include "db/variant.h"
 #include "sysutils/exceptions.h"
 
@@ -74,8 +75,9 @@ class Engine {
   public:
     virtual ~Engine() = default;
 
-    virtual Statement Prepare(const QString &sql) = 0;
-    virtual void Exec(const QString &sql) = 0; // one or more statements, no parameters
+    virtual Statement Prepare(const QString &sql, TStatementKind kind) = 0;
+    // One or more statements, no parameters; `kind` is what they do as a whole.
+    virtual void Exec(const QString &sql, TStatementKind kind) = 0;
     virtual qint64 Changes() const = 0;        // rows written by the last insert, update or delete
     virtual bool ReadOnly() = 0;               // connected without the right to write
     // Runs statements only if the database takes them at once, without waiting for a lock;

@@ -7,18 +7,18 @@
 namespace db_detail {
 
 bool ServerEngine::RunAlone(const QString &name, const std::function<void()> &run) {
-    Exec(QStringLiteral("begin"));
+    Exec(QStringLiteral("begin"), TStatementKind::Read);
     try {
         if (!GivesARow("select 1 where pg_try_advisory_xact_lock(hashtextextended(?,0))", {name})) {
-            Exec(QStringLiteral("rollback"));
+            Exec(QStringLiteral("rollback"), TStatementKind::Rollback);
             return false;
         }
         run();
-        Exec(QStringLiteral("commit"));
+        Exec(QStringLiteral("commit"), TStatementKind::Commit);
         return true;
     } catch (...) {
         try {
-            Exec(QStringLiteral("rollback"));
+            Exec(QStringLiteral("rollback"), TStatementKind::Rollback);
         } catch (const EDatabaseError &) {
             // The work's own failure is the one worth telling.
         }
