@@ -45,6 +45,11 @@ class TDatabase {
     // none when every row must be read again; several notices may come as one call. A file
     // engine has no such notices and never calls it.
     void Listen(const QString &channel, std::function<void(const std::vector<qint64> &keys)> changed);
+    // A server register's connection found gone while nothing used it: `lost` is called from
+    // the event loop, and the connection is made again by itself every few seconds. Once it is,
+    // every listener hears that every row is to be read again (no keys), since what changed
+    // meanwhile was never said. A file is never lost.
+    void WhenConnectionLost(std::function<void()> lost);
     // Whether the table has the hidden key its rows are edited by (a file's rowid always).
     bool HasRowKey(const QString &table);
     // Whether a unique index on the column alone refuses a second value differing only in
@@ -84,6 +89,7 @@ class TDatabase {
     CreateHook onCreate_;
     std::shared_ptr<db_detail::Engine> engine_;
     std::vector<std::pair<QString, std::function<void(const std::vector<qint64> &)>>> listeners_;
+    std::vector<std::function<void()>> whenLost_;
 };
 
 // Whether a statement is waiting on a server's answer: events run meanwhile, but no other

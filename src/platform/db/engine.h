@@ -97,8 +97,12 @@ class Engine {
     virtual bool HasRowKey(const QString &table) = 0;
     // A unique index on the column alone whose letters compare without case.
     virtual bool HasCaseBlindUniqueKey(const QString &table, const QString &column) = 0;
-    // `changed` runs from the event loop when another connection notifies on the channel.
+    // `changed` runs from the event loop when another connection notifies on the channel, and
+    // with no keys (everything to be read again) after the connection was made again.
     virtual void Listen(const QString &channel, RowsChanged changed) = 0;
+    // `lost` runs from the event loop when the connection is found gone while idle; the engine
+    // then makes it again by itself. A file is never lost.
+    virtual void WhenLost(std::function<void()> /*lost*/) {}
     // The register as the officer is told of it (never a password).
     virtual QString Describe() const = 0;
 };

@@ -123,11 +123,20 @@ std::optional<int> LiveListing::Refresh(const std::vector<qint64> &keys, int cur
     while (stmt.Step())
         present.emplace_back(stmt.Value(1, orderType_), stmt.Int64(0));
 
+    // Placing a row may ask the server for its neighbours' order: a server lost midway leaves
+    // the listing as it was, never half moved, and the caller reads it whole later.
+    const std::vector<qint64> before = rowids_;
     std::erase_if(rowids_, [&](qint64 rowid) { return changed.count(rowid) > 0; });
     cache_.Clear(); // positions moved, and the changed rows' values are to be read again
-    for (const auto &[value, rowid] : present) {
-        const int place = PlaceOf(value, rowid);
-        rowids_.insert(rowids_.begin() + place, rowid);
+    try {
+        for (const auto &[value, rowid] : present) {
+            const int place = PlaceOf(value, rowid);
+            rowids_.insert(rowids_.begin() + place, rowid);
+        }
+    } catch (...) {
+        rowids_ = before;
+        cache_.Clear();
+        throw;
     }
 
     if (currentKey != 0) {

@@ -3,9 +3,11 @@
 #include "db/server/connection_string.h"
 #include "db/engine.h"
 #include "db/server/server_notices.h"
+#include "db/server/server_probe.h"
 #include "db/server/server_wait.h"
 
 #include <QHash>
+#include <QTimer>
 
 struct pg_conn;
 struct pg_result;
@@ -51,6 +53,7 @@ class ServerEngine : public Engine {
     bool HasRowKey(const QString &table) override;
     bool HasCaseBlindUniqueKey(const QString &table, const QString &column) override;
     void Listen(const QString &channel, RowsChanged changed) override;
+    void WhenLost(std::function<void()> lost) override { whenLost_.push_back(std::move(lost)); }
     QString Describe() const override;
 
   private:
@@ -76,7 +79,16 @@ class ServerEngine : public Engine {
     void Finished(pg_result *result);
 
     // server_reconnect.cpp: the connection made again, and what every connection is set up with.
+    // After a new connection every listener reads everything again.
     void Reconnect();
+    // The connection the notices come on went while nobody used it: the program is told, and
+    // the connection is made again quietly.
+    void NoticesLost();
+    // Every few seconds while the connection is gone and nothing else uses it: a connection
+    // tried without holding the event loop, and made again once the server answers.
+    void KeepTrying();
+    void RetryQuietly();
+    bool Idle() const;
     void AfterConnect();
     bool InTransaction() const;
 
@@ -99,6 +111,9 @@ class ServerEngine : public Engine {
     QHash<QByteArray, std::shared_ptr<const ServerPrepared>> prepared_; // by the statement's own text
     ServerStatement *active_ = nullptr; // reading its result off the connection
     ServerNotices notices_;
+    std::vector<std::function<void()>> whenLost_;
+    ServerProbe probe_;
+    QTimer retry_;
 };
 
 struct ServerEngine::Lost {

@@ -1,13 +1,19 @@
 // Making the connection, again after it was lost, and what every new connection is set up
-// with: the date layout, the lock wait, and the channels the engine listens on.
+// with: the date layout, the lock wait, and the channels the engine listens on. A connection
+// lost while idle is made again by itself, so that an officer who does nothing still follows.
 #include "db/server/server_dialect.h"
 #include "db/server/server_errors.h"
 #include "db/server/server_statement.h"
 #include "db/statement_text.h"
 
+#include <QCoreApplication>
+
 namespace db_detail {
 
 namespace {
+
+// How often a lost connection is tried again while nothing else uses it.
+constexpr int kQuietRetryMs = 3000;
 
 void Quiet(void *, const char *) {} // the server's notices and warnings are not the officer's business
 
@@ -25,6 +31,9 @@ ServerEngine::ServerEngine(const ConnectionString &connection) : options_(connec
     keywords_.push_back(nullptr);
     values_.push_back(nullptr);
     patience_ = PatienceOf(connection.Value("connect_timeout"));
+    notices_.WhenLost([this] { NoticesLost(); });
+    retry_.setInterval(kQuietRetryMs);
+    QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] { RetryQuietly(); });
     conn_ = ConnectPolling(keywords_.data(), values_.data(), patience_);
     if (!conn_) throw EDatabaseError(QStringLiteral("out of memory"));
     try {
@@ -70,12 +79,46 @@ void ServerEngine::Reconnect() {
     }
     if (!ResetPolling(conn_, patience_) || PQstatus(conn_) != CONNECTION_OK) {
         const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        KeepTrying();
         throw EDatabaseError(message, CauseOfFailedConnection(message, PQconnectionNeedsPassword(conn_)));
     }
+    retry_.stop();
     // Statements prepared on the old connection are gone with it.
     ++generation_;
     prepared_.clear();
     AfterConnect();
+    // What changed while there was no connection was never said.
+    notices_.AllChanged();
+}
+
+void ServerEngine::NoticesLost() {
+    for (const auto &lost : whenLost_)
+        lost();
+    KeepTrying();
+    RetryQuietly(); // a server that ended just this session answers at once
+}
+
+void ServerEngine::KeepTrying() {
+    if (QCoreApplication::instance() && !retry_.isActive()) retry_.start();
+}
+
+// A statement under way, or a transaction only the program's rollback ends, keeps the
+// connection as it is.
+bool ServerEngine::Idle() const {
+    return !ServerWaitInProgress() && !active_ && !InTransaction();
+}
+
+void ServerEngine::RetryQuietly() {
+    if (PQstatus(conn_) == CONNECTION_OK) return retry_.stop(); // a statement made it again meanwhile
+    if (!Idle() || probe_.Running()) return;
+    probe_.Start(keywords_.data(), values_.data(), patience_.connectMs, [this](bool reachable) {
+        if (!reachable || PQstatus(conn_) == CONNECTION_OK || !Idle()) return;
+        try {
+            Reconnect();
+        } catch (const EDatabaseError &) {
+            // Tried again at the next round.
+        }
+    });
 }
 
 bool ServerEngine::InTransaction() const {
