@@ -124,6 +124,29 @@ TEST_F(ServerFailure, AStatementDeclaredAWriteIsNotSentAgainWhateverItsText) {
     EXPECT_EQ(proxy_.AnswersLost(), 1);
 }
 
+// A colleague's change placed in an open listing by its order: the server lost while the row's
+// place is looked for leaves the listing as it was, the current row on a row of it.
+TEST_F(ServerFailure, AKeyedReReadLostMidwayLeavesTheListingWhole) {
+    for (const char *taxNo : {"A1", "B2", "C3"})
+        Insert(QString::fromLatin1(taxNo));
+    other_.Exec(QStringLiteral("update dat set gmrq = date '2026-01-01' + length(qysh) + ascii(qysh)"));
+    TQuery listing;
+    listing.Database = register_.get();
+    listing.RequestLive = true;
+    listing.SQL->Add(QStringLiteral("select * from dat order by gmrq"));
+    listing.Open();
+    listing.Last();
+    const std::optional<qint64> last = listing.RowKey();
+    ASSERT_TRUE(last);
+    other_.Exec(QStringLiteral("update dat set gmrq = date '2025-01-01' where qysh = 'C3'"));
+    proxy_.LoseNextAnswerTo({QStringLiteral("select \"gmrq\" from")}, true);
+    EXPECT_EQ(CauseOf([&] { listing.RefreshRows({*last}); }), TDbErrorCause::Unreachable);
+    EXPECT_EQ(proxy_.AnswersLost(), 1) << "lost while placing the row, after it was read";
+    EXPECT_EQ(listing.RecordCount(), 3);
+    EXPECT_EQ(listing.RecNo(), 3);
+    EXPECT_EQ(listing.RowKey(), last);
+}
+
 TEST_F(ServerFailure, AStoppedServerIsUnreachableAtOnceAndTheNextStatementAfterItCarriesOn) {
     Insert(QStringLiteral("A1"));
     proxy_.Refuse();
