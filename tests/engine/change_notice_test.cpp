@@ -26,6 +26,7 @@ class ChangeNotice : public ServerRegisterTest {
     }
 
     std::vector<std::vector<qint64>> heard;
+    int lost = 0;
 };
 
 TEST_F(ChangeNotice, NamesTheRowsAnInsertAnUpdateOrADeleteChanged) {
@@ -66,6 +67,27 @@ TEST_F(ChangeNotice, ARegisterMadeByAnEarlierVersionGetsTheNamingNotice) {
     EXPECT_EQ(other_.Count(QStringLiteral("select 1 from pg_trigger where tgname = 'dat_changed'")), 0);
     other_.Exec(QStringLiteral("insert into dat (qysh) values ('A')"));
     EXPECT_EQ(Next(), (std::vector<qint64>{KeyOf(QStringLiteral("A"))}));
+}
+
+// The listening connection ended by the server while the program does nothing: it is told,
+// the connection is made again by itself, and the listener hears that everything is to be read
+// again, since the change made in the gap was said to nobody. Then notices come as before.
+TEST_F(ChangeNotice, AfterTheConnectionWasEndedAndMadeAgainByItselfEverythingIsToBeReadAgain) {
+    register_->WhenConnectionLost([this] { ++lost; });
+    EndRegisterConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost == 1; }, 10000)) << "an idle engine notices";
+    ASSERT_EQ(Next(), std::vector<qint64>{}) << "made again, everything to be read";
+    other_.Exec(QStringLiteral("insert into dat (qysh) values ('A')"));
+    EXPECT_EQ(Next(), (std::vector<qint64>{KeyOf(QStringLiteral("A"))}));
+    EXPECT_EQ(lost, 1);
+}
+
+// A reconnection the program's own statement makes tells the listeners the same.
+TEST_F(ChangeNotice, AStatementThatMakesTheConnectionAgainHasEverythingReadAgain) {
+    EndRegisterConnection();
+    AddRow(QStringLiteral("B")); // never sent on the old connection: sent on the new one
+    EXPECT_EQ(Next(), std::vector<qint64>{});
+    EXPECT_EQ(Rows(), 1);
 }
 
 } // namespace
