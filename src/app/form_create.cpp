@@ -41,9 +41,13 @@ void TForm1::OpenRegisterAtStart() {
         refused = true;
     }
     try {
-        TrayIcon = new TIcon;
-        EvaluateAlertLevel();
-        AddTrayIcon(TrayData);
+        if (TrayIcon) {
+            RefreshAlertLevel(); // the icon shown while a long refresh ran
+        } else {
+            TrayIcon = new TIcon;
+            EvaluateAlertLevel();
+            AddTrayIcon(TrayData);
+        }
         ReloadListing(TListing::Ordered);
     } catch (const EDatabaseError &error) {
         // Held so that not even reading gets through: that has been said already.

@@ -34,7 +34,9 @@ void TForm1::RefreshInBackground() {
 // An open cell editor with nothing typed loses nothing: it shows the reloaded value. A hidden
 // entry row keeps its text through any reload, so it holds nothing back.
 bool TForm1::OfficerIdle() const {
-    if (RegisterBusy()) return false; // the officer's own work waits on the server
+    // The officer's own work waits on the server, an import's transaction is open, or the
+    // day's refresh runs: the refresh of what is shown waits for its end.
+    if (!Register.UpkeepMayRun()) return false;
     const TDataSetState state = Query1->State();
     if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) return false;
     for (const TEdit *edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
@@ -43,10 +45,7 @@ bool TForm1::OfficerIdle() const {
 }
 
 void TForm1::RefreshListingAndLevel() {
-    if (DayCountsDue) {
-        DayCountsDue = false;
-        RefreshDayCounts();
-    }
+    CatchUpDayCounts();
     RefreshAlertLevel();
     if (!FollowChangedRows()) ReopenListingInPlace();
 }

@@ -48,7 +48,7 @@ TForm1::LostAnswer TForm1::LookUpLostAnswer(const std::function<bool()> &registe
 void TForm1::SettleLostSaveAnswer() {
     const LostAnswer fate = LookUpLostAnswer([this] { return RegisterHoldsEntryRow(); });
     if (fate == LostAnswer::Saved) return;
-    SaveUnconfirmed = fate == LostAnswer::Unknown;
+    if (fate == LostAnswer::Unknown) Register.SaveUnknown();
     throw EAbort();
 }
 

@@ -7,7 +7,7 @@
 #include <QTime>
 
 void TForm1::ShowRegisterAway() {
-    RegisterAwaited = true;
+    Register.WentAway();
     if (AwayLine && AwayLine->isVisible()) return; // away since the first time it was found
     if (!AwayLine) {
         AwayLine = new QLabel(DBGrid1->parentWidget());

@@ -296,6 +296,7 @@ void ServerEngine::AfterConnect() {
         throw EDatabaseError(message, PQstatus(conn_) == CONNECTION_OK ? TDbErrorCause::Other
                                                                        : TDbErrorCause::Unreachable);
     }
+    UseDeskTimeZone();
     inTransaction_ = false;
     notices_.Watch(conn_);
 }
