@@ -24,11 +24,12 @@ void SayWhenTheClockIsOff(const QDateTime &registerNow) {
     const qint64 off = registerNow.secsTo(QDateTime::currentDateTime());
     if (said || std::llabs(off) <= kClockOffSecs) return;
     said = true;
-    ShowMessage(QStringLiteral("本机时钟与登记簿服务器相差约 %1 分钟（本机%2）。购买天数按服务器的日期 %3 "
+    const QString text = QStringLiteral("本机时钟与登记簿服务器相差约 %1 分钟（本机%2）。购买天数按服务器的日期 %3 "
                                "计算，本机的日期不会写入登记簿；请校准本机时钟。")
                     .arg(std::llabs(off) / 60)
                     .arg(off > 0 ? QStringLiteral("快") : QStringLiteral("慢"))
-                    .arg(DateToStr(TDateTime::FromDate(registerNow.toLocalTime().date()))));
+                    .arg(DateToStr(TDateTime::FromDate(registerNow.toLocalTime().date())));
+    ShowMessage(text);
 }
 } // namespace
 
@@ -38,7 +39,6 @@ void TForm1::RefreshDayCounts() {
     bool ran = false;
     try {
         const QDateTime registerNow = DefaultDatabase()->Now();
-        SayWhenTheClockIsOff(registerNow);
         const TDateTime today = TDateTime::FromDate(registerNow.toLocalTime().date());
         // Another officer's program refreshing the shared register now does this one's work:
         // the stored counts serve until its change notices come, and the refresh they bring
@@ -46,6 +46,7 @@ void TForm1::RefreshDayCounts() {
         TSteppedUpdate refresh(*DefaultDatabase(), QString::fromLatin1(kDayCountKeyStep),
                                QString::fromLatin1(kDayCountRefreshStep), {today});
         ran = refresh.RunAlone([this] { ShowDayCountsRefreshing(); });
+        SayWhenTheClockIsOff(registerNow); // once the office's counts are written
     } catch (...) {
         Register.RefreshEnded(false);
         ShowTrayTip();
