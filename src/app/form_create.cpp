@@ -21,7 +21,7 @@ void TForm1::FormCreate(TObject *) {
     AddLoginStartItem();
     AddOfficerMenu(); // whose enterprises the level counts, before it is first evaluated
     FollowOtherOfficers();
-    BackUpRegisterAtStart(DefaultDatabase());
+    BackUpRegisterToday(DefaultDatabase());
     try {
         OpenRegisterAtStart();
     } catch (const EDatabaseError &error) {

@@ -11,6 +11,7 @@ constexpr size_t kRowsPlacedOneByOne = 32;
 
 void RegisterState::DayChanged() {
     dayCountsDue_ = true;
+    dayBackupDue_ = true;
     wholeListingDue_ = true;
 }
 
@@ -35,6 +36,10 @@ void RegisterState::RowsChangedElsewhere(const std::vector<qint64> &keys) {
 std::vector<qint64> RegisterState::TakeChangedRows(bool &whole) {
     whole = std::exchange(wholeListingDue_, false);
     return std::exchange(changedKeys_, {});
+}
+
+bool RegisterState::TakeDayBackup() {
+    return std::exchange(dayBackupDue_, false);
 }
 
 bool RegisterState::TakeUnconfirmedSave() {

@@ -14,6 +14,8 @@ class RegisterState {
     // next moment upkeep may run, and the listing read whole after it.
     void DayChanged();
     bool DayCountsDue() const { return dayCountsDue_; }
+    // The new day's copy of the register, made once before that day's refresh writes.
+    bool TakeDayBackup();
 
     // The refresh of the day counts, from its start to its end. One that did not get through
     // (another program's ran, or it failed) leaves the counts due.
@@ -47,6 +49,7 @@ class RegisterState {
 
   private:
     bool dayCountsDue_ = false;
+    bool dayBackupDue_ = false;
     bool refreshing_ = false;
     bool wholeListingDue_ = false;
     std::vector<qint64> changedKeys_;

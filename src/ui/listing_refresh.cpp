@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "db/database.h"
 #include "sysutils/moments.h"
+#include "transfer/daily_backup.h"
 #include "ui/idle_refresh.h"
 #include "ui/scroll_return.h"
 #include "ui/write_refusals.h"
@@ -45,6 +46,7 @@ bool TForm1::OfficerIdle() const {
 }
 
 void TForm1::RefreshListingAndLevel() {
+    if (Register.TakeDayBackup()) BackUpRegisterToday(DefaultDatabase()); // before the day's refresh writes
     CatchUpDayCounts();
     RefreshAlertLevel();
     if (!FollowChangedRows()) ReopenListingInPlace();
