@@ -77,11 +77,13 @@ template <bool Stepped> void SaveDuringRefresh(benchmark::State &state, int rows
         state.ResumeTiming();
         Colleague colleague(GeneratedServerRegister(rows), rows);
         if constexpr (Stepped) {
-            TSteppedUpdate refresh(*s.database, QString::fromLatin1(kDayCountKeyStep),
+            TSteppedUpdate refresh(*s.database, QString::fromLatin1(kDayCountRefresh),
+                                   QString::fromLatin1(kDayCountKeyStep),
                                    QString::fromLatin1(kDayCountRefreshStep), {Date()});
             if (!refresh.RunAlone()) state.SkipWithError("another refresh ran");
         } else {
-            LibpqBaseline::Clear(s.raw.Run(kWholeRefresh, {Date().ToDate().toString(Qt::ISODate).toLatin1()}));
+            LibpqBaseline::Clear(
+                s.raw.Run(kWholeRefresh, {Date().ToDate().toString(Qt::ISODate).toLatin1()}));
         }
         std::vector<double> saves = colleague.Stop();
         all.insert(all.end(), saves.begin(), saves.end());

@@ -24,11 +24,12 @@ void SayWhenTheClockIsOff(const QDateTime &registerNow) {
     const qint64 off = registerNow.secsTo(QDateTime::currentDateTime());
     if (said || std::llabs(off) <= kClockOffSecs) return;
     said = true;
-    const QString text = QStringLiteral("本机时钟与登记簿服务器相差约 %1 分钟（本机%2）。购买天数按服务器的日期 %3 "
-                               "计算，本机的日期不会写入登记簿；请校准本机时钟。")
-                    .arg(std::llabs(off) / 60)
-                    .arg(off > 0 ? QStringLiteral("快") : QStringLiteral("慢"))
-                    .arg(DateToStr(TDateTime::FromDate(registerNow.toLocalTime().date())));
+    const QString text =
+        QStringLiteral("本机时钟与登记簿服务器相差约 %1 分钟（本机%2）。购买天数按服务器的日期 %3 "
+                       "计算，本机的日期不会写入登记簿；请校准本机时钟。")
+            .arg(std::llabs(off) / 60)
+            .arg(off > 0 ? QStringLiteral("快") : QStringLiteral("慢"))
+            .arg(DateToStr(TDateTime::FromDate(registerNow.toLocalTime().date())));
     ShowMessage(text);
 }
 } // namespace
@@ -43,7 +44,8 @@ void TForm1::RefreshDayCounts() {
         // Another officer's program refreshing the shared register now does this one's work:
         // the stored counts serve until its change notices come, and the refresh they bring
         // finds nothing left to write. Waiting for it would hold a start as long as it takes.
-        TSteppedUpdate refresh(*DefaultDatabase(), QString::fromLatin1(kDayCountKeyStep),
+        TSteppedUpdate refresh(*DefaultDatabase(), QString::fromLatin1(kDayCountRefresh),
+                               QString::fromLatin1(kDayCountKeyStep),
                                QString::fromLatin1(kDayCountRefreshStep), {today});
         ran = refresh.RunAlone([this] { ShowDayCountsRefreshing(); });
         SayWhenTheClockIsOff(registerNow); // once the office's counts are written

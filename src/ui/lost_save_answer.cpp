@@ -41,7 +41,8 @@ TForm1::LostAnswer TForm1::LookUpLostAnswer(const std::function<bool()> &registe
         ShowRegisterAway();
         return LostAnswer::Unknown;
     }
-    ShowMessage(WriteRefusalText(EDatabaseError(QString(), TDbErrorCause::Unreachable)));
+    // The server answered the looking: it is there, and the write is not.
+    ShowMessage(LostAnswerNotSavedText);
     return LostAnswer::NotSaved;
 }
 

@@ -121,11 +121,13 @@ class SteppedRefresh : public DayCountRefresh {
         reg.AddRow(QStringLiteral("NODATE"));
     }
     TSteppedUpdate Refresh() {
-        return TSteppedUpdate(*DefaultDatabase(), QString::fromLatin1(kDayCountKeyStep),
+        return TSteppedUpdate(*DefaultDatabase(), QString::fromLatin1(kDayCountRefresh),
+                              QString::fromLatin1(kDayCountKeyStep),
                               QString::fromLatin1(kDayCountRefreshStep), {Date()});
     }
     qint64 RowsNotToday() {
-        return reg.Count(QStringLiteral("select qysh from dat where gmts is distinct from (gmrq-?)*-1"), {Date()});
+        return reg.Count(QStringLiteral("select qysh from dat where gmts is distinct from (gmrq-?)*-1"),
+                         {Date()});
     }
     bool OnServer() const { return reg.Engine() == TEngine::Server; }
 };

@@ -6,14 +6,16 @@
 
 #include <limits>
 
-TSteppedUpdate::TSteppedUpdate(TDatabase &database, QString keyStep, QString update, std::vector<Variant> values)
-    : database_(database), keyStep_(std::move(keyStep)), update_(std::move(update)), values_(std::move(values)) {}
+TSteppedUpdate::TSteppedUpdate(TDatabase &database, QString work, QString keyStep, QString update,
+                               std::vector<Variant> values)
+    : database_(database), work_(std::move(work)), keyStep_(std::move(keyStep)), update_(std::move(update)),
+      values_(std::move(values)) {}
 
 bool TSteppedUpdate::RunAlone(const std::function<void()> &manySteps) {
     if (database_.InTransaction()) return false;
     written_ = 0;
     steps_ = 0;
-    return database_.Engine().RunAlone(update_, [&] { RunSteps(manySteps); });
+    return database_.Engine().RunAlone(work_, [&] { RunSteps(manySteps); });
 }
 
 void TSteppedUpdate::RunSteps(const std::function<void()> &manySteps) {
@@ -23,7 +25,8 @@ void TSteppedUpdate::RunSteps(const std::function<void()> &manySteps) {
     const QStringList markers = db_detail::ParseParamMarkers(update_).paramNames;
     QStringList named;
     for (const QString &name : markers)
-        if (name != QLatin1String("lo") && name != QLatin1String("hi") && !named.contains(name)) named << name;
+        if (name != QLatin1String("lo") && name != QLatin1String("hi") && !named.contains(name))
+            named << name;
     auto step = [&](qint64 from, qint64 to) {
         for (int i = 0; i < markers.size(); ++i) {
             const QString &name = markers[i];

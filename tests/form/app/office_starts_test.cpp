@@ -71,7 +71,8 @@ class LockWaits {
               RawConnection watch(connection);
               while (!stop_) {
                   const qint64 waiting = watch.Count(
-                      QStringLiteral("select 1 from pg_stat_activity where datname = $1 and wait_event_type = 'Lock'"),
+                      QStringLiteral(
+                          "select 1 from pg_stat_activity where datname = $1 and wait_event_type = 'Lock'"),
                       {database});
                   if (waiting > most_) most_ = waiting;
                   ++samples_;
@@ -114,7 +115,8 @@ TEST_F(OfficesStart, InTheSameMomentOneRefreshWritesTheDayAndNobodyIsToldOfALock
         other.Count(QStringLiteral("select 1 from dat where gmts is distinct from current_date - gmrq")), 0)
         << "every row's count is today's";
     EXPECT_EQ(other.Scalar(QStringLiteral("select gmts from dat where qysh = 'NODATE'")), std::nullopt);
-    EXPECT_EQ(other.Scalar(QStringLiteral("select count(distinct pid) from count_writes")), QStringLiteral("1"))
+    EXPECT_EQ(other.Scalar(QStringLiteral("select count(distinct pid) from count_writes")),
+              QStringLiteral("1"))
         << "one program wrote the day's counts; the others wrote nothing";
     EXPECT_EQ(other.Scalar(QStringLiteral("select sum(rows) from count_writes")), QString::number(kRows))
         << "each row written once";
@@ -133,7 +135,8 @@ TEST_F(OfficesStart, InTheSameMomentOneRefreshWritesTheDayAndNobodyIsToldOfALock
 
 // libfaketime as the setup installs it, for whatever architecture this is.
 QString FakeTimeLibrary() {
-    for (const QFileInfo &dir : QDir(QStringLiteral("/usr/lib")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &dir :
+         QDir(QStringLiteral("/usr/lib")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString library = dir.filePath() + QStringLiteral("/faketime/libfaketime.so.1");
         if (QFileInfo::exists(library)) return library;
     }

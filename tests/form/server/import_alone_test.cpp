@@ -43,7 +43,8 @@ class ImportAlone : public ServerProgramTest {
 
 TEST_F(ImportAlone, ARefusedLastRowLeavesTheRegisterUntouchedThoughTheDayChangedMeanwhile) {
     QByteArray csv = QByteArrayLiteral("企业税号,企业名称\n");
-    for (int i = 0; i < kRows; ++i) csv += QStringLiteral("T%1,企业%1\n").arg(i).toUtf8();
+    for (int i = 0; i < kRows; ++i)
+        csv += QStringLiteral("T%1,企业%1\n").arg(i).toUtf8();
     csv += "LAST,refused\n";
     folder.WriteFile(QStringLiteral("in.csv"), csv);
 
@@ -72,7 +73,8 @@ TEST_F(ImportAlone, ARefusedLastRowLeavesTheRegisterUntouchedThoughTheDayChanged
     // Once the import has ended, the new day's refresh follows at the next idle moment.
     Click(form->SpeedButton1);
     EXPECT_TRUE(WaitFor([&] {
-        return other->Scalar(QStringLiteral("select gmts from dat where qysh = 'OLD'")) == QStringLiteral("3");
+        return other->Scalar(QStringLiteral("select gmts from dat where qysh = 'OLD'")) ==
+               QStringLiteral("3");
     }));
 }
 

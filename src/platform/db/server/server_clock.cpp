@@ -14,7 +14,8 @@ namespace {
 QByteArray FixedOffsetZone() {
     const int east = QDateTime::currentDateTime().offsetFromUtc() / 60;
     const QByteArray name = QTime(0, 0).addSecs(qAbs(east) * 60).toString(QStringLiteral("HHmm")).toLatin1();
-    const QByteArray offset = QTime(0, 0).addSecs(qAbs(east) * 60).toString(QStringLiteral("HH:mm")).toLatin1();
+    const QByteArray offset =
+        QTime(0, 0).addSecs(qAbs(east) * 60).toString(QStringLiteral("HH:mm")).toLatin1();
     return "<" + QByteArray(east < 0 ? "-" : "+") + name + ">" + (east < 0 ? "+" : "-") + offset;
 }
 
@@ -38,7 +39,8 @@ void ServerEngine::UseDeskTimeZone() {
 }
 
 QDateTime ServerEngine::Now() {
-    Statement now = Prepare(QStringLiteral("select cast(extract(epoch from clock_timestamp()) * 1000 as bigint)"));
+    Statement now =
+        Prepare(QStringLiteral("select cast(extract(epoch from clock_timestamp()) * 1000 as bigint)"));
     now.ExpectFewRows();
     if (!now.Step()) return QDateTime::currentDateTime();
     return QDateTime::fromMSecsSinceEpoch(now.Int64(0));
