@@ -174,6 +174,36 @@ TEST_P(SteppedRefresh, IsNoPartOfATransactionTheProgramHasOpen) {
     EXPECT_EQ(RowsNotToday(), 0);
 }
 
+// The register's dates are the desk's calendar's: a server kept in UTC gives the date of the
+// desk's zone (here one 14 hours east, where the date differs from UTC's half the day).
+class RegisterDate : public ::testing::Test {
+  protected:
+    RegisterDate() : zone_(qgetenv("TZ")) { qputenv("TZ", "Pacific/Kiritimati"); }
+    ~RegisterDate() override {
+        if (zone_.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone_);
+    }
+    QByteArray zone_;
+};
+
+TEST_F(RegisterDate, IsTheServersDateInTheDesksTimeZone) {
+    TempRegister reg(TEngine::Server);
+    db_detail::Statement zone =
+        DefaultDatabase()->Engine().Prepare(QStringLiteral("select current_setting('TimeZone')"));
+    ASSERT_TRUE(zone.Step());
+    EXPECT_EQ(std::get<QString>(zone.Value(0, TFieldType::ftString)), QStringLiteral("Pacific/Kiritimati"));
+    zone.Reset();
+    const QDateTime now = DefaultDatabase()->Now();
+    EXPECT_LT(qAbs(now.secsTo(QDateTime::currentDateTime())), 60)
+        << "the test server runs on this machine's clock";
+    db_detail::Statement today = DefaultDatabase()->Engine().Prepare(QStringLiteral("select current_date"));
+    ASSERT_TRUE(today.Step());
+    EXPECT_EQ(std::get<TDateTime>(today.Value(0, TFieldType::ftDate)).ToDate(), now.toLocalTime().date());
+    EXPECT_EQ(now.toLocalTime().date(), QDate::currentDate());
+}
+
 RUN_ON_EACH_ENGINE(DayCountRefresh);
 RUN_ON_EACH_ENGINE(SteppedRefresh);
 
