@@ -12,6 +12,8 @@
 #include "ui/idle_refresh.h"
 #include "ui/write_refusals.h"
 
+#include <QTimer>
+
 #include <cstdlib>
 
 namespace {
@@ -57,8 +59,9 @@ void TForm1::RefreshDayCounts() {
     Register.RefreshEnded(ran);
     ShowTrayTip();
     if (ran) DayCountsRefreshed();
-    // What was held back while it ran follows now.
-    if (ListingRefresh && ListingRefresh->Pending()) ListingRefresh->TryNow();
+    // What was held back while it ran follows once the handler that ran it has ended (at
+    // start-up, after the level and the listing it goes on to).
+    if (ListingRefresh) QTimer::singleShot(0, ListingRefresh, &IdleRefresh::TryNow);
 }
 
 // A refresh of many steps is said in the tooltip; at start-up, before the level is known, the
