@@ -1,5 +1,7 @@
 #include "ruvo_operations.h"
 
+#include "db/stepped_update.h"
+
 #include "generated_register.h"
 #include "register/statements.h"
 
@@ -58,10 +60,12 @@ void MakeCountsYesterdays(RuvoSession &s) {
 
 namespace {
 
+// As a start runs it: in steps by key on a server, in one statement on a file.
 void RefreshAlone(RuvoSession &s) {
-    SetStatement(s.scratch, kDayCountRefresh);
-    s.scratch.Params[0].SetAsDate(Date());
-    if (!s.scratch.ExecSQLAlone()) throw std::runtime_error("another refresh ran");
+    TSteppedUpdate refresh(*s.database, QString::fromLatin1(kDayCountRefresh),
+                           QString::fromLatin1(kDayCountKeyStep), QString::fromLatin1(kDayCountRefreshStep),
+                           {Date()});
+    if (!refresh.RunAlone()) throw std::runtime_error("another refresh ran");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the benchmark starts, loads and removes itself.
 #include "office_bench.h"
 #include "ratio_reporter.h"
+#include "refresh_bench.h"
 #include "server_bench.h"
 #include "server_register.h"
 
@@ -22,9 +23,11 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "server register %d: %s\n", rows, qPrintable(GeneratedServerRegister(rows)));
         RegisterServerBenchmarks(sizes);
         RegisterOfficeBenchmarks(std::max(sizes));
+        RegisterRefreshBenchmarks(std::max(sizes));
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         ReleaseServerBenchmarks();
+        ReleaseRefreshBenchmarks();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         StopBenchServer();

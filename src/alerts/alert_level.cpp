@@ -1,6 +1,5 @@
 #include "app/Unit1.h"
 #include "register/statements.h"
-#include "ui/write_refusals.h"
 
 namespace {
 
@@ -43,17 +42,9 @@ void TForm1::EvaluateAlertLevel() {
 // After a save or a column exit: the tray icon is replaced only when the level changed.
 // At levels 2 and 3 the picture is given again all the same; at level 1 it is left alone.
 void TForm1::RefreshAlertLevel() {
-    // Start-up may have failed at its day-count refresh: the stored counts are then an
-    // earlier day's, so the refresh runs first. A start-up that failed before it made the
-    // icon object works as one that failed at a count: the first level found adds the icon.
-    if (DayCountsStale) {
-        try {
-            RefreshDayCounts();
-        } catch (const EDatabaseError &error) {
-            // A register that refuses writing was reported at start: the stored counts serve.
-            if (!RegisterRefusesWrites(error)) throw;
-        }
-    }
+    // Only reads: counts a refresh has not got through are the callers' to catch up first. A
+    // start-up that failed before it made the icon object works as one that failed at a count:
+    // the first level found adds the icon.
     if (!TrayIcon) TrayIcon = new TIcon;
 
     bool changed = false;

@@ -10,7 +10,6 @@ void TForm1::FollowTheCalendar() {
 }
 
 void TForm1::DayChanged() {
-    DayCountsDue = true;
-    WholeListingDue = true;
+    Register.DayChanged();
     RefreshWhenIdle();
 }

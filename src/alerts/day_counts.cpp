@@ -1,20 +1,89 @@
+// Every row's day count from the register's date. On a server register that is the server's
+// date (in the desk's time zone), so that every desk of an office counts from the same day and
+// none whose clock is off rewrites the office's counts from its own. The refresh writes in
+// short steps there; while it runs the tooltip says so, and the level and the listing follow
+// its end.
 #include "app/Unit1.h"
+#include "db/database.h"
+#include "db/stepped_update.h"
+#include "forms/dialogs.h"
 #include "register/statements.h"
 #include "sysutils/datetime.h"
+#include "ui/idle_refresh.h"
+#include "ui/write_refusals.h"
 
-// Every row's day count from today's date, in one statement: the counts of the start are
-// the ones the alert level and the grid's colours follow until the next start.
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+// A desk clock this far from the register's is off, not merely drifting.
+constexpr qint64 kClockOffSecs = 3 * 60;
+
+// Said once a run: the counts still follow the register's date.
+void SayWhenTheClockIsOff(const QDateTime &registerNow) {
+    static bool said = false;
+    const qint64 off = registerNow.secsTo(QDateTime::currentDateTime());
+    if (said || std::llabs(off) <= kClockOffSecs) return;
+    said = true;
+    const QString text =
+        QStringLiteral("本机时钟与登记簿服务器相差约 %1 分钟（本机%2）。购买天数按服务器的日期 %3 "
+                       "计算，本机的日期不会写入登记簿；请校准本机时钟。")
+            .arg(std::llabs(off) / 60)
+            .arg(off > 0 ? QStringLiteral("快") : QStringLiteral("慢"))
+            .arg(DateToStr(TDateTime::FromDate(registerNow.toLocalTime().date())));
+    ShowMessage(text);
+}
+} // namespace
+
 void TForm1::RefreshDayCounts() {
-    // Stays set while the refresh has not got through, so a later evaluation runs it again.
-    DayCountsStale = true;
-    Query2->Close();
-    Query2->SQL->Clear();
-    Query2->SQL->Add(QString::fromLatin1(kDayCountRefresh));
-    Query2->Params[0].SetAsDate(Date());
-    // Another officer's program refreshing the shared register now does this one's work: the
-    // stored counts serve until its change notice comes, and the evaluation that notice brings
-    // runs this refresh again, which then finds nothing left to write. Waiting for it instead
-    // would hold a start for as long as that refresh takes.
-    if (!Query2->ExecSQLAlone()) return;
-    DayCountsStale = false;
+    // Left due until it gets through, so that a later chance runs it again.
+    Register.RefreshStarted();
+    bool ran = false;
+    try {
+        const QDateTime registerNow = DefaultDatabase()->Now();
+        const TDateTime today = TDateTime::FromDate(registerNow.toLocalTime().date());
+        // Another officer's program refreshing the shared register now does this one's work:
+        // the stored counts serve until its change notices come, and the refresh they bring
+        // finds nothing left to write. Waiting for it would hold a start as long as it takes.
+        TSteppedUpdate refresh(*DefaultDatabase(), QString::fromLatin1(kDayCountRefresh),
+                               QString::fromLatin1(kDayCountKeyStep),
+                               QString::fromLatin1(kDayCountRefreshStep), {today});
+        ran = refresh.RunAlone([this] { ShowDayCountsRefreshing(); });
+        SayWhenTheClockIsOff(registerNow); // once the office's counts are written
+    } catch (...) {
+        Register.RefreshEnded(false);
+        ShowTrayTip();
+        throw;
+    }
+    Register.RefreshEnded(ran);
+    ShowTrayTip();
+    if (ran) DayCountsRefreshed();
+    // What was held back while it ran follows once the handler that ran it has ended (at
+    // start-up, after the level and the listing it goes on to).
+    if (ListingRefresh) QTimer::singleShot(0, ListingRefresh, &IdleRefresh::TryNow);
+}
+
+// A refresh of many steps is said in the tooltip; at start-up, before the level is known, the
+// icon is shown for it with the picture of nothing due, and the first level found replaces it.
+void TForm1::ShowDayCountsRefreshing() {
+    if (TrayIcon) return ShowTrayTip();
+    TrayIcon = new TIcon;
+    TrayIcon->Assign(Image2->Picture());
+    AddTrayIcon(TrayData);
+}
+
+// The counts of the day are written: the place for what follows the day's refresh.
+void TForm1::DayCountsRefreshed() {}
+
+// Counts a refresh has not yet got through (another program's ran, the register refused or was
+// away) are refreshed at the next moment nothing else is in hand on the connection.
+void TForm1::CatchUpDayCounts() {
+    if (!Register.DayCountsDue() || !Register.UpkeepMayRun()) return;
+    try {
+        RefreshDayCounts();
+    } catch (const EDatabaseError &error) {
+        // A register that refuses writing was reported at start: the stored counts serve.
+        if (!RegisterRefusesWrites(error)) throw;
+    }
 }

@@ -32,6 +32,7 @@ void TForm1::AddTrayIcon(TNotifyIconData &data) {
 // many of them are past each threshold.
 QString TForm1::TrayTip() const {
     const QString name = QString::fromLatin1(kProgramName);
+    if (Register.Refreshing()) return QStringLiteral("%1 — 正在更新购买天数…").arg(name);
     if (AlertLevel == 0) return name;
     return QStringLiteral("%1 — %2：超过55天 %3 户，超过50天 %4 户")
         .arg(name, OfficerName.isEmpty() ? QStringLiteral("全部企业") : OfficerName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/register_state.h"
 #include "db/datasource.h"
 #include "db/query.h"
 #include "desktop/tray.h"
@@ -82,7 +83,14 @@ class TForm1 : public TForm {
     void ReloadListing(TListing listing);
     int CountTaxNo(const QString &taxNo);
     void FitEntryRowToColumns();
+    // The day-count refresh, written in steps on a server; never inside another operation's
+    // transaction. Counts it has not got through are caught up at the next free moment.
     void RefreshDayCounts();
+    void CatchUpDayCounts();
+    void ShowDayCountsRefreshing();
+    // Runs once the day's counts are written (the day's first refresh, or a later one that
+    // found rows still to write): the place for upkeep that follows it.
+    void DayCountsRefreshed();
     void EvaluateAlertLevel();
     void RefreshAlertLevel();
     void AddTrayIcon(TNotifyIconData &data);
@@ -184,18 +192,13 @@ class TForm1 : public TForm {
     void BindComponentEvents();
 
     TIcon *TrayIcon = nullptr;
-    bool DayCountsStale = false; // the day-count refresh has not got through since it was last asked
     TNotifyIconData TrayData{};
+    RegisterState Register; // idle, refreshing, away or unconfirmed, and what waits
 
     DayChangeWatch *DayWatch = nullptr;
     IdleRefresh *ListingRefresh = nullptr;
-    bool DayCountsDue = false;
-    std::vector<qint64> ChangedKeys; // rows changed elsewhere, waiting for an idle moment
-    bool WholeListingDue = false;    // more changed than can be put in place one by one
     QString ShownTip;
-    bool RegisterAwaited = false; // the level and the listing wait for the server to answer
-    QLabel *AwayLine = nullptr;   // says since when, while the server register is away
-    bool SaveUnconfirmed = false; // the last save's answer was lost and looking told nothing
+    QLabel *AwayLine = nullptr; // says since when, while the server register is away
     TrayHostWatch *TrayHost = nullptr;
     void SetTaskbarButton(bool shown);
     QString FormCaption; // the form's own caption, while the task bar shows the program's name

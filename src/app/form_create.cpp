@@ -21,7 +21,7 @@ void TForm1::FormCreate(TObject *) {
     AddLoginStartItem();
     AddOfficerMenu(); // whose enterprises the level counts, before it is first evaluated
     FollowOtherOfficers();
-    BackUpRegisterAtStart(DefaultDatabase());
+    BackUpRegisterToday(DefaultDatabase());
     try {
         OpenRegisterAtStart();
     } catch (const EDatabaseError &error) {
@@ -41,9 +41,13 @@ void TForm1::OpenRegisterAtStart() {
         refused = true;
     }
     try {
-        TrayIcon = new TIcon;
-        EvaluateAlertLevel();
-        AddTrayIcon(TrayData);
+        if (TrayIcon) {
+            RefreshAlertLevel(); // the icon shown while a long refresh ran
+        } else {
+            TrayIcon = new TIcon;
+            EvaluateAlertLevel();
+            AddTrayIcon(TrayData);
+        }
         ReloadListing(TListing::Ordered);
     } catch (const EDatabaseError &error) {
         // Held so that not even reading gets through: that has been said already.

@@ -47,9 +47,10 @@ void TForm1::WaitForRegister(const EDatabaseError &error) {
 // Runs first in the officer's actions. Still away: said again, and the action goes no further.
 // A listing still open keeps the officer's pending edit: only a closed one is opened.
 void TForm1::RetryAwaitedRegister() {
-    if (!RegisterAwaited) return;
+    if (!Register.Away()) return;
     try {
-        RefreshAlertLevel(); // day counts that could not be refreshed come first
+        CatchUpDayCounts(); // day counts that could not be refreshed come first
+        RefreshAlertLevel();
         if (!Query1->Active())
             ReloadListing(BrowseMode == 0 ? TListing::Unordered : TListing::Ordered);
         else if (Query1->State() == TDataSetState::dsBrowse)
@@ -59,6 +60,6 @@ void TForm1::RetryAwaitedRegister() {
         SayRegisterAway(error);
         throw EAbort();
     }
-    RegisterAwaited = false;
+    Register.CameBack();
     ShowRegisterBack();
 }

@@ -77,7 +77,7 @@ QString BackUpRegisterDaily(const QString &registerPath, const QDate &today, int
     return folder.filePath(name);
 }
 
-void BackUpRegisterAtStart(TDatabase *database) {
+void BackUpRegisterToday(TDatabase *database) {
     // A server keeps its own backups, which are the office's business.
     if (!database || database->Kind() == TDatabase::TKind::Server) return;
     QString reason;

@@ -17,6 +17,6 @@ inline constexpr int kBackupsKept = 30;
 // std::runtime_error with the reason.
 QString BackUpRegisterDaily(const QString &registerPath, const QDate &today, int keep = kBackupsKept);
 
-// The start's backup of the register the program opened: a failure is told on standard error
-// and never stops the start.
-void BackUpRegisterAtStart(TDatabase *database);
+// The day's backup of the register the program opened, at start and at each new day before
+// that day's refresh: a failure is told on standard error and never stops the program.
+void BackUpRegisterToday(TDatabase *database);

@@ -96,9 +96,9 @@ void TForm1::BitBtn1Click(TObject *Sender)
     try {
         // A save whose fate was unknown may have arrived since: the row is then found, not
         // appended a second time.
-        if (SaveUnconfirmed) {
+        if (Register.Unconfirmed()) {
             ReopenListingInPlace();
-            SaveUnconfirmed = false;
+            Register.TakeUnconfirmedSave();
         }
         EntryRowMove move;
         UseCaseInsensitiveLookups();
@@ -149,5 +149,6 @@ void TForm1::BitBtn1Click(TObject *Sender)
         EntryRowMove move;
         Query1->Locate(QStringLiteral("qysh"), LastSavedTaxNo, LocateOpts);
     }
+    CatchUpDayCounts();
     RefreshAlertLevel();
 }

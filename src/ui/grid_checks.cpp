@@ -51,6 +51,7 @@ void TForm1::DBGrid1ColExit(TObject *Sender) {
             Query1->FieldValues[QStringLiteral("gmts")] = Variant(Date() - purchase);
             Query1->Post();
         }
+        CatchUpDayCounts();
         RefreshAlertLevel();
         return;
     }

@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "db/database.h"
 #include "sysutils/moments.h"
+#include "transfer/daily_backup.h"
 #include "ui/idle_refresh.h"
 #include "ui/scroll_return.h"
 #include "ui/write_refusals.h"
@@ -29,8 +30,8 @@ void TForm1::RefreshInBackground() {
     }
     // Caught up by itself (the connection was made again): the level and an open listing are
     // the register's again.
-    if (!RegisterAwaited || (Query1->Active() && Query1->State() == TDataSetState::dsBrowse)) {
-        RegisterAwaited = false;
+    if (!Register.Away() || (Query1->Active() && Query1->State() == TDataSetState::dsBrowse)) {
+        Register.CameBack();
         ShowRegisterBack();
     }
     LogMoment("refreshed");
@@ -41,7 +42,9 @@ void TForm1::RefreshInBackground() {
 // An open cell editor with nothing typed loses nothing: it shows the reloaded value. A hidden
 // entry row keeps its text through any reload, so it holds nothing back.
 bool TForm1::OfficerIdle() const {
-    if (RegisterBusy()) return false; // the officer's own work waits on the server
+    // The officer's own work waits on the server, an import's transaction is open, or the
+    // day's refresh runs: the refresh of what is shown waits for its end.
+    if (!Register.UpkeepMayRun()) return false;
     const TDataSetState state = Query1->State();
     if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) return false;
     for (const TEdit *edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
@@ -50,10 +53,8 @@ bool TForm1::OfficerIdle() const {
 }
 
 void TForm1::RefreshListingAndLevel() {
-    if (DayCountsDue) {
-        DayCountsDue = false;
-        RefreshDayCounts();
-    }
+    if (Register.TakeDayBackup()) BackUpRegisterToday(DefaultDatabase()); // before the day's refresh writes
+    CatchUpDayCounts();
     RefreshAlertLevel();
     if (!FollowChangedRows()) ReopenListingInPlace();
 }

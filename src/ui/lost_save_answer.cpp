@@ -41,14 +41,15 @@ TForm1::LostAnswer TForm1::LookUpLostAnswer(const std::function<bool()> &registe
         ShowRegisterAway();
         return LostAnswer::Unknown;
     }
-    ShowMessage(WriteRefusalText(EDatabaseError(QString(), TDbErrorCause::Unreachable)));
+    // The server answered the looking: it is there, and the write is not.
+    ShowMessage(LostAnswerNotSavedText);
     return LostAnswer::NotSaved;
 }
 
 void TForm1::SettleLostSaveAnswer() {
     const LostAnswer fate = LookUpLostAnswer([this] { return RegisterHoldsEntryRow(); });
     if (fate == LostAnswer::Saved) return;
-    SaveUnconfirmed = fate == LostAnswer::Unknown;
+    if (fate == LostAnswer::Unknown) Register.SaveUnknown();
     throw EAbort();
 }
 

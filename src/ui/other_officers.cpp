@@ -9,11 +9,6 @@
 #include <QPointer>
 #include <QScrollBar>
 
-namespace {
-// More rows than a screen shows are cheaper read whole than placed one by one.
-constexpr size_t kRowsPlacedOneByOne = 32;
-} // namespace
-
 void TForm1::FollowOtherOfficers() {
     // The register may outlive the form; a notice after the form has gone is dropped.
     DefaultDatabase()->Listen(QString::fromLatin1(kRegisterChannel),
@@ -28,19 +23,15 @@ void TForm1::FollowOtherOfficers() {
 }
 
 void TForm1::RowsChangedElsewhere(const std::vector<qint64> &keys) {
-    if (keys.empty() || ChangedKeys.size() + keys.size() > kRowsPlacedOneByOne) WholeListingDue = true;
-    if (WholeListingDue)
-        ChangedKeys.clear();
-    else
-        ChangedKeys.insert(ChangedKeys.end(), keys.begin(), keys.end());
+    Register.RowsChangedElsewhere(keys);
     RefreshWhenIdle();
 }
 
 // The rows waiting are put in their places; false when the listing is to be reopened whole
 // instead (a new day, many rows, a listing that cannot place them).
 bool TForm1::FollowChangedRows() {
-    const std::vector<qint64> keys = std::exchange(ChangedKeys, {});
-    const bool whole = std::exchange(WholeListingDue, false);
+    bool whole = false;
+    const std::vector<qint64> keys = Register.TakeChangedRows(whole);
     if (whole || keys.empty()) return false;
     if (!Query1->Active()) return true; // start-up never opened it
     // The same rows on screen, as a reopening keeps them: rows come and go above them.
@@ -48,7 +39,7 @@ bool TForm1::FollowChangedRows() {
     try {
         if (!Query1->RefreshRows(keys)) return false;
     } catch (const EDatabaseError &) {
-        WholeListingDue = true; // the rows it was to place are known no more
+        Register.WholeListingDue(); // the rows it was to place are known no more
         throw;
     }
     DBGrid1->verticalScrollBar()->setValue(top);

@@ -7,7 +7,7 @@
 #include <QTime>
 
 void TForm1::ShowRegisterAway() {
-    RegisterAwaited = true;
+    Register.WentAway();
     ShowAwayLine();
     // An edit already under way stays the officer's; none is started.
     DataSource1->AutoEdit = false;

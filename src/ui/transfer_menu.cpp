@@ -114,6 +114,7 @@ void TForm1::ImportItemClick(TObject *) {
         LocateOpts << loCaseInsensitive;
         if (taxNo.isEmpty() || !Query1->Locate(QStringLiteral("qysh"), taxNo, LocateOpts))
             if (recNo > 0) Query1->SetRecNo(std::min(recNo, Query1->RecordCount()));
+        CatchUpDayCounts();
         RefreshAlertLevel();
     }
     QString text = ImportSummaryText(summary);

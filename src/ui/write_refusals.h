@@ -8,6 +8,9 @@
 inline const QString DuplicateWarning = QStringLiteral("税号重复！");
 // A write whose answer the lost connection took with it, when looking did not tell either.
 inline const QString UnconfirmedSaveText = QStringLiteral("无法确认是否已保存，请查看登记簿后再提交");
+// The answer was lost, and the register, asked afterwards, does not hold the write.
+inline const QString LostAnswerNotSavedText = QStringLiteral(
+    "保存时与登记簿服务器的连接断开了，登记簿里没有这次的内容：这次没有保存，填写的内容还在，请再提交一次。");
 
 // What the officer is told when the register refuses to write a row: the duplicate warning
 // for a tax number the register already holds, otherwise the real cause in plain words.

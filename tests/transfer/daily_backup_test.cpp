@@ -97,7 +97,7 @@ TEST_F(DailyBackup, AtStartAFileThatIsNotARegisterIsNeitherCopiedNorAStopper) {
     const QString foreign = folder.WriteFile(QStringLiteral("other.sqlite"), QByteArray(4096, 'x'));
     auto database = MakeRegisterDatabase(foreign);
     testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(BackUpRegisterAtStart(database.get()));
+    EXPECT_NO_THROW(BackUpRegisterToday(database.get()));
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_NE(told.find("备份没有做成"), std::string::npos) << told;
     EXPECT_FALSE(Backups().exists());

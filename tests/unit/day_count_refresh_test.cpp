@@ -1,6 +1,8 @@
 // The day-count refresh writes only the rows whose count is not today's already, and on a
 // server register one connection at a time runs it.
+#include "db/bulk_statement.h"
 #include "db/engine.h"
+#include "db/stepped_update.h"
 #include "engines.h"
 #include "register/statements.h"
 #include "temp_register.h"
@@ -109,6 +111,100 @@ TEST_P(DayCountRefresh, AFailureIsTheRefreshsOwnAndLeavesNoTransactionOpen) {
     EXPECT_EQ(count.RecordCount(), 0);
 }
 
+// The refresh in steps by key, as the program runs it: a server's in short transactions of a
+// few thousand rows, a file's in one statement.
+class SteppedRefresh : public DayCountRefresh {
+  protected:
+    static constexpr int kRows = 12001; // three steps on a server: 5000, 5000 and 2001
+    void SetUp() override {
+        reg.AddNumberedRows(kRows); // no counts yet: every row is to be written
+        reg.AddRow(QStringLiteral("NODATE"));
+    }
+    TSteppedUpdate Refresh() {
+        return TSteppedUpdate(*DefaultDatabase(), QString::fromLatin1(kDayCountRefresh),
+                              QString::fromLatin1(kDayCountKeyStep),
+                              QString::fromLatin1(kDayCountRefreshStep), {Date()});
+    }
+    qint64 RowsNotToday() {
+        return reg.Count(QStringLiteral("select qysh from dat where gmts is distinct from (gmrq-?)*-1"),
+                         {Date()});
+    }
+    bool OnServer() const { return reg.Engine() == TEngine::Server; }
+};
+
+TEST_P(SteppedRefresh, WritesWhatTheSingleStatementWritesInStepsOnAServerOnly) {
+    TSteppedUpdate refresh = Refresh();
+    int toldOfSteps = 0;
+    ASSERT_TRUE(refresh.RunAlone([&] { ++toldOfSteps; }));
+    EXPECT_EQ(refresh.RowsWritten(), kRows) << "the dateless row's empty count stays as it is";
+    EXPECT_EQ(RowsNotToday(), 0);
+    EXPECT_EQ(DayCount("T1"), qint64(Date().Value) - 1);
+    EXPECT_EQ(DayCount("NODATE"), std::nullopt);
+    EXPECT_EQ(refresh.Steps(), OnServer() ? 3 : 1);
+    EXPECT_EQ(toldOfSteps, OnServer() ? 1 : 0) << "told once, before the second step";
+
+    TSteppedUpdate again = Refresh();
+    ASSERT_TRUE(again.RunAlone());
+    EXPECT_EQ(again.RowsWritten(), 0) << "the day's second refresh writes nothing";
+}
+
+TEST_P(SteppedRefresh, AnInterruptedRefreshIsFinishedByTheNext) {
+    if (!OnServer()) GTEST_SKIP() << "a file's refresh is one statement: it has no middle";
+    TSteppedUpdate cut = Refresh();
+    // The program goes away after the first step: that step stays written, nothing else.
+    EXPECT_THROW(cut.RunAlone([] { throw EDatabaseError(QStringLiteral("gone")); }), EDatabaseError);
+    EXPECT_EQ(RowsNotToday(), kRows - 5000);
+
+    TSteppedUpdate next = Refresh();
+    ASSERT_TRUE(next.RunAlone()) << "the interrupted one left no lock behind";
+    EXPECT_EQ(next.RowsWritten(), kRows - 5000) << "only the rows not yet at today's count";
+    EXPECT_EQ(RowsNotToday(), 0);
+}
+
+TEST_P(SteppedRefresh, IsNoPartOfATransactionTheProgramHasOpen) {
+    {
+        TTransaction import(*DefaultDatabase());
+        TSteppedUpdate refresh = Refresh();
+        EXPECT_FALSE(refresh.RunAlone()) << "it waits for the transaction's end";
+        import.Rollback();
+    }
+    EXPECT_EQ(RowsNotToday(), kRows) << "nothing written inside it, nothing rolled back with it";
+    TSteppedUpdate refresh = Refresh();
+    EXPECT_TRUE(refresh.RunAlone());
+    EXPECT_EQ(RowsNotToday(), 0);
+}
+
+// The register's dates are the desk's calendar's: a server kept in UTC gives the date of the
+// desk's zone (here one 14 hours east, where the date differs from UTC's half the day).
+class RegisterDate : public ::testing::Test {
+  protected:
+    RegisterDate() : zone_(qgetenv("TZ")) { qputenv("TZ", "Pacific/Kiritimati"); }
+    ~RegisterDate() override {
+        if (zone_.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone_);
+    }
+    QByteArray zone_;
+};
+
+TEST_F(RegisterDate, IsTheServersDateInTheDesksTimeZone) {
+    TempRegister reg(TEngine::Server);
+    db_detail::Statement zone =
+        DefaultDatabase()->Engine().Prepare(QStringLiteral("select current_setting('TimeZone')"));
+    ASSERT_TRUE(zone.Step());
+    EXPECT_EQ(std::get<QString>(zone.Value(0, TFieldType::ftString)), QStringLiteral("Pacific/Kiritimati"));
+    zone.Reset();
+    const QDateTime now = DefaultDatabase()->Now();
+    EXPECT_LT(qAbs(now.secsTo(QDateTime::currentDateTime())), 60)
+        << "the test server runs on this machine's clock";
+    db_detail::Statement today = DefaultDatabase()->Engine().Prepare(QStringLiteral("select current_date"));
+    ASSERT_TRUE(today.Step());
+    EXPECT_EQ(std::get<TDateTime>(today.Value(0, TFieldType::ftDate)).ToDate(), now.toLocalTime().date());
+    EXPECT_EQ(now.toLocalTime().date(), QDate::currentDate());
+}
+
 RUN_ON_EACH_ENGINE(DayCountRefresh);
+RUN_ON_EACH_ENGINE(SteppedRefresh);
 
 } // namespace

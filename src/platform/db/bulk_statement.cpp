@@ -1,5 +1,7 @@
 #include "db/bulk_statement.h"
 
+#include <utility>
+
 #include "db/engine.h"
 #include "db/statement_text.h"
 
@@ -47,6 +49,7 @@ int TBulkStatement::ColumnSize(int column) const {
 
 TTransaction::TTransaction(TDatabase &database) : database_(database) {
     database_.ExecDirect(QStringLiteral("BEGIN IMMEDIATE"), TStatementKind::Read);
+    ++database_.openTransactions_;
 }
 
 TTransaction::~TTransaction() {
@@ -60,10 +63,15 @@ TTransaction::~TTransaction() {
 
 void TTransaction::Commit() {
     database_.ExecDirect(QStringLiteral("COMMIT"), TStatementKind::Commit);
-    open_ = false;
+    Ended();
 }
 
 void TTransaction::Rollback() {
-    open_ = false;
+    Ended();
     database_.ExecDirect(QStringLiteral("ROLLBACK"), TStatementKind::Rollback);
+}
+
+void TTransaction::Ended() {
+    if (!std::exchange(open_, false)) return;
+    --database_.openTransactions_;
 }

@@ -54,6 +54,7 @@ class TTransaction {
     void Rollback();
 
   private:
+    void Ended();
     TDatabase &database_;
     bool open_ = true;
 };

@@ -162,6 +162,10 @@ bool TDatabase::TryExecDirect(const QString &sql) {
     return Engine().TryExec(sql);
 }
 
+QDateTime TDatabase::Now() {
+    return Engine().Now();
+}
+
 db_detail::Engine &TDatabase::Engine() {
     return *SharedEngine();
 }

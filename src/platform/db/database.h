@@ -2,6 +2,7 @@
 
 #include "db/statement_kind.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -74,11 +75,20 @@ class TDatabase {
     // changed, when it is read-only, locked or refuses them.
     bool TryExecDirect(const QString &sql);
 
+    // The register's clock: the server's, the same for every desk of an office; a file's is the
+    // desk's own. Connects first; throws EDatabaseError.
+    QDateTime Now();
+
+    // Whether a transaction of this program's (TTransaction) is open on the connection: the
+    // register's upkeep waits for its end rather than running inside it.
+    bool InTransaction() const { return openTransactions_ > 0; }
+
     db_detail::Engine &Engine(); // connects first
     // The connection shared with open results, which keep it alive past Disconnect.
     std::shared_ptr<db_detail::Engine> SharedEngine();
 
   private:
+    friend class TTransaction;
     TDatabase(std::shared_ptr<const db_detail::ConnectionString> server, ConnectHook onConnect);
     void CreateWhole(const QString &file);
     std::shared_ptr<db_detail::Engine> Open(bool &created);
@@ -90,6 +100,7 @@ class TDatabase {
     std::shared_ptr<db_detail::Engine> engine_;
     std::vector<std::pair<QString, std::function<void(const std::vector<qint64> &)>>> listeners_;
     std::vector<std::function<void()>> whenLost_;
+    int openTransactions_ = 0;
 };
 
 // Whether a statement is waiting on a server's answer: events run meanwhile, but no other

@@ -5,6 +5,7 @@
 #include "db/variant.h"
 #include "sysutils/exceptions.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -90,6 +91,12 @@ class Engine {
         run();
         return true;
     }
+    // Rows an update of many rows writes in one step of its own (TSteppedUpdate), so that
+    // other connections' writes never wait behind it for long; 0 for all at once, where there
+    // is one writer at a time anyway.
+    virtual int RowsPerWriteStep() const { return 0; }
+    // The register's clock: a server's, for every desk of an office alike; the desk's own for a file.
+    virtual QDateTime Now() { return QDateTime::currentDateTime(); }
     virtual bool HasTable(const QString &name) = 0;
     virtual bool HasIndex(const QString &name) = 0;
     // The table's columns, without a hidden key.

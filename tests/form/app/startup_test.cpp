@@ -244,23 +244,36 @@ TEST_F(FailedAtRefresh, ALaterEvaluationWorksOnceTheRegisterIsFree) {
     EXPECT_EQ(Shown(form->TrayIconObject()->Handle()), NotebookShown(TNotebook::Blue));
 }
 
-// The stored count says 3 days; by today's date the purchase is 60 days back. The first
-// evaluation, which adds the icon, must not show the earlier day's counts.
-TEST_F(FailedAtRefresh, TheFirstLaterEvaluationRefreshesTheDayCountsFirst) {
+// The stored count says 3 days; by today's date the purchase is 60 days back. The officer's next
+// action (a save, a column exit) catches the counts up before its evaluation, so the icon it
+// adds never shows the earlier day's counts.
+TEST_F(FailedAtRefresh, TheNextActionRefreshesTheDayCountsBeforeItsEvaluation) {
     TForm1 *form = StartLocked(60, 3);
 
     program.register_.Unlock();
+    form->CatchUpDayCounts();
     form->RefreshAlertLevel();
     EXPECT_EQ(program.register_.DayCount(QStringLiteral("A")), 60);
     EXPECT_EQ(AlertLevel, 3);
     ASSERT_EQ(program.shell.Count(Kind::AddIcon), 1);
     EXPECT_EQ(AddedPicture(program.shell), NotebookShown(TNotebook::Red));
 
-    // Once refreshed, later evaluations leave the counts to the single-row writes.
+    // Once refreshed, later actions leave the counts to the single-row writes.
     program.register_.SetDayCount(QStringLiteral("A"), 4);
+    form->CatchUpDayCounts();
     form->RefreshAlertLevel();
     EXPECT_EQ(program.register_.DayCount(QStringLiteral("A")), 4);
     EXPECT_EQ(AlertLevel, 1);
+}
+
+// Evaluating the level only reads, whatever is due: the refresh is a step of its own.
+TEST_F(FailedAtRefresh, AnEvaluationAloneNeverWrites) {
+    TForm1 *form = StartLocked(60, 3);
+
+    program.register_.Unlock();
+    form->RefreshAlertLevel();
+    EXPECT_EQ(program.register_.DayCount(QStringLiteral("A")), 3);
+    EXPECT_EQ(AlertLevel, 1) << "the level of the stored count";
 }
 
 TEST(Startup, TheFormIsTheDesignedBorderlessWindowOnTop) {

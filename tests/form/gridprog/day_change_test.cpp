@@ -2,6 +2,8 @@
 // in place, and only once the officer's work in hand is finished.
 #include "program_grid.h"
 
+#include <QDate>
+#include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <sqlite3.h>
@@ -71,6 +73,23 @@ TEST_F(DayChange, CountsLevelAndListingFollowTheNewDayOnTheSameRowAndScroll) {
     EXPECT_EQ(grid->TopRow(), top);
     EXPECT_EQ(grid->SelectedIndex(), 1);
     EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// A program left running makes the new day's copy of the register, holding it as it was before
+// that day's refresh.
+TEST_F(DayChange, TheNewDaysBackupIsMadeBeforeItsRefresh) {
+    ASSERT_NO_FATAL_FAILURE(StartWithManyRowsInEntryMode());
+    const QString copy =
+        QStringLiteral("backups/dat-%1.sqlite").arg(QDate::currentDate().toString(Qt::ISODate));
+    ASSERT_TRUE(folder.Exists(copy)) << "the start's copy";
+    // The start's copy of the day is taken for an earlier day's: the new day has none yet.
+    ASSERT_TRUE(QFile::remove(folder.FilePath(copy)));
+
+    ASSERT_NO_FATAL_FAILURE(PassMidnight());
+
+    EXPECT_TRUE(Refreshed());
+    ASSERT_TRUE(folder.Exists(copy)) << "no copy made at the day change";
+    EXPECT_EQ(RegisterFixture(folder.FilePath(copy)).DayCount(kCrossing), 55) << "the counts before the refresh";
 }
 
 // A register without the unique index may hold one tax number twice: the refresh keeps the

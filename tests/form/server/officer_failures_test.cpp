@@ -58,6 +58,8 @@ void AnswerFileDialog(const QString &path) {
     });
 }
 const QString kUnconfirmed = QStringLiteral("无法确认是否已保存，请查看登记簿后再提交");
+const QString kLostNotSaved = QStringLiteral(
+    "保存时与登记簿服务器的连接断开了，登记簿里没有这次的内容：这次没有保存，填写的内容还在，请再提交一次。");
 
 // The program over a register reached through the proxy; `patience` adds to its connection.
 class ThroughProxy : public ServerProgramTest {
@@ -105,6 +107,18 @@ class OfficerFailures : public ThroughProxy, public ::testing::WithParamInterfac
     qint64 NewRows() {
         return other->Count(QStringLiteral("select * from dat where qysh = $1"), {kNewTaxNo});
     }
+    // As after a save whose answer came: the entry row empty, the listing reopened on the new
+    // row and that row lime, nothing pending in the grid.
+    void ExpectSavedAsNormally() {
+        EXPECT_TRUE(form->Edit1->Text().isEmpty()) << "saved, as after a normal save";
+        EXPECT_EQ(form->Query1->RecordCount(), 2);
+        EXPECT_EQ(form->Query1->State(), TDataSetState::dsBrowse) << "no row left in insert state";
+        EXPECT_EQ(CurrentTaxNo(), kNewTaxNo) << "the listing on the saved row";
+        const TRect cell = grid->CellRect(Position(QStringLiteral("qymc")), DisplayRowOf(kNewTaxNo));
+        ASSERT_LT(cell.Left, cell.Right);
+        EXPECT_EQ(grid->viewport()->grab().toImage().pixelColor(cell.Left + 1, cell.Top + 1),
+                  ColorToQColor(clLime));
+    }
     // A grid edit of OLD's name, made as the register fails, which `post` writes; once the
     // server is back, `post` again.
     void EditThenPost(const std::function<void()> &post);
@@ -122,8 +136,7 @@ TEST_P(OfficerFailures, SaveFromTheEntryRow) {
     if (GetParam() == Failure::LostAnswer) {
         EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(proxy.AnswersLost(), 1);
-        EXPECT_TRUE(form->Edit1->Text().isEmpty()) << "saved, as after a normal save";
-        EXPECT_EQ(form->Query1->RecordCount(), 2);
+        ExpectSavedAsNormally();
     } else {
         ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
         const QString said = boxes.boxes[0].Text;
@@ -232,6 +245,42 @@ TEST_P(OfficerFailures, ImportingFromTheTray) {
         EXPECT_EQ(NewRows(), 0);
     }
     EXPECT_EQ(form->Query1->RecordCount(), 1) << "the rows the grid had";
+}
+
+// A save whose answer was lost while the server refused it: looked up, it is not there, so the
+// typed text stays, one message says so, and nothing is left half done; once the server takes
+// it, the same submission stores it once, as a normal save.
+class LostRefusedSave : public ThroughProxy {
+  protected:
+    LostRefusedSave() : ThroughProxy(QStringLiteral(" tcp_user_timeout=1000 connect_timeout=2")) {}
+    qint64 NewRows() {
+        return other->Count(QStringLiteral("select * from dat where qysh = $1"), {kNewTaxNo});
+    }
+};
+
+TEST_F(LostRefusedSave, TheTextStaysWithOneMessageAndTheNextSubmissionSaves) {
+    other->Exec(QStringLiteral("create function refuse_new() returns trigger language plpgsql as $$ "
+                               "begin raise exception 'refused'; end $$"));
+    other->Exec(QStringLiteral("create trigger refuse_new before insert on dat for each row "
+                               "when (new.qysh = '91110000NEW') execute function refuse_new()"));
+    TypeNewEnterprise();
+    const QStringList typed = EntryRow();
+    proxy.LoseNextAnswerTo({QStringLiteral("insert")});
+    Click(form->BitBtn1);
+
+    EXPECT_EQ(proxy.AnswersLost(), 1);
+    ASSERT_EQ(boxes.Texts(), QStringList{kLostNotSaved});
+    EXPECT_EQ(EntryRow(), typed);
+    EXPECT_EQ(form->Query1->State(), TDataSetState::dsBrowse) << "no row left in insert state";
+    EXPECT_EQ(form->Query1->RecordCount(), 1);
+    EXPECT_EQ(NewRows(), 0);
+
+    other->Exec(QStringLiteral("drop trigger refuse_new on dat"));
+    Click(form->BitBtn1);
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(form->Edit1->Text().isEmpty());
+    EXPECT_EQ(CurrentTaxNo(), kNewTaxNo);
+    EXPECT_EQ(NewRows(), 1);
 }
 
 // Actions that only read: no answer of a write to lose.

@@ -47,6 +47,9 @@ class ServerEngine : public Engine {
     bool ReadOnly() override;
     bool TryExec(const QString &sql) override;
     bool RunAlone(const QString &name, const std::function<void()> &run) override; // server_run_alone.cpp
+    // A step of a few thousand rows is over in a fraction of a second.
+    int RowsPerWriteStep() const override { return 5000; }
+    QDateTime Now() override; // server_clock.cpp
     bool HasTable(const QString &name) override;
     bool HasIndex(const QString &name) override;
     std::vector<ColumnInfo> TableColumns(const QString &table) override;
@@ -96,6 +99,8 @@ class ServerEngine : public Engine {
     std::shared_ptr<const ServerPrepared> PrepareNow(const QByteArray &serverSql);
     // Whether the statement gives a row.
     bool GivesARow(const char *sql, const std::vector<Variant> &params);
+    // The session's dates are the desk's: its time zone set on the server (server_clock.cpp).
+    void UseDeskTimeZone();
 
     std::vector<const char *> keywords_, values_;
     std::vector<std::pair<QByteArray, QByteArray>> options_;

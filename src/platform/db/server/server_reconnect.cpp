@@ -67,6 +67,7 @@ void ServerEngine::AfterConnect() {
         throw EDatabaseError(message, PQstatus(conn_) == CONNECTION_OK ? TDbErrorCause::Other
                                                                        : TDbErrorCause::Unreachable);
     }
+    UseDeskTimeZone();
     inTransaction_ = false;
     notices_.Watch(conn_);
 }
