@@ -191,14 +191,14 @@ class RegisterDate : public ::testing::Test {
 TEST_F(RegisterDate, IsTheServersDateInTheDesksTimeZone) {
     TempRegister reg(TEngine::Server);
     db_detail::Statement zone =
-        DefaultDatabase()->Engine().Prepare(QStringLiteral("select current_setting('TimeZone')"));
+        DefaultDatabase()->Engine().Prepare(QStringLiteral("select current_setting('TimeZone')"), TStatementKind::Read);
     ASSERT_TRUE(zone.Step());
     EXPECT_EQ(std::get<QString>(zone.Value(0, TFieldType::ftString)), QStringLiteral("Pacific/Kiritimati"));
     zone.Reset();
     const QDateTime now = DefaultDatabase()->Now();
     EXPECT_LT(qAbs(now.secsTo(QDateTime::currentDateTime())), 60)
         << "the test server runs on this machine's clock";
-    db_detail::Statement today = DefaultDatabase()->Engine().Prepare(QStringLiteral("select current_date"));
+    db_detail::Statement today = DefaultDatabase()->Engine().Prepare(QStringLiteral("select current_date"), TStatementKind::Read);
     ASSERT_TRUE(today.Step());
     EXPECT_EQ(std::get<TDateTime>(today.Value(0, TFieldType::ftDate)).ToDate(), now.toLocalTime().date());
     EXPECT_EQ(now.toLocalTime().date(), QDate::currentDate());
