@@ -107,6 +107,17 @@ class OfficerFailures : public ThroughProxy, public ::testing::WithParamInterfac
     qint64 NewRows() {
         return other->Count(QStringLiteral("select * from dat where qysh = $1"), {kNewTaxNo});
     }
+    // From now on the server counts every row it updates in `dat`, whoever sends the update.
+    void CountUpdates() {
+        other->Exec(QStringLiteral("create table updates (qysh text)"));
+        other->Exec(QStringLiteral("create function count_update() returns trigger language plpgsql as $f$ "
+                                   "begin insert into updates values (new.qysh); return null; end $f$"));
+        other->Exec(QStringLiteral(
+            "create trigger counted after update on dat for each row execute function count_update()"));
+    }
+    qint64 Updates(const QString &taxNo) {
+        return other->Count(QStringLiteral("select * from updates where qysh = $1"), {taxNo});
+    }
     // A grid edit of OLD's name, made as the register fails, which `post` writes; once the
     // server is back, `post` again.
     void EditThenPost(const std::function<void()> &post);
@@ -159,6 +170,7 @@ TEST_P(OfficerFailures, SaveFromTheEntryRow) {
 // normal post, with no message and nothing written again.
 void OfficerFailures::EditThenPost(const std::function<void()> &post) {
     AddServerRow(QStringLiteral("OLD2"), 4);
+    CountUpdates();
     Click(form->SpeedButton1);
     ClickCell(Position(QStringLiteral("qymc")), DisplayRowOf(QStringLiteral("OLD")));
     Fail();
@@ -166,6 +178,7 @@ void OfficerFailures::EditThenPost(const std::function<void()> &post) {
     post();
 
     if (GetParam() == Failure::LostAnswer) {
+        EXPECT_EQ(Updates(QStringLiteral("OLD")), 1) << "the edit whose answer was lost was sent again";
         EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(proxy.AnswersLost(), 1);
         EXPECT_EQ(form->Query1->State(), TDataSetState::dsBrowse) << "no longer pending";
@@ -194,6 +207,12 @@ void OfficerFailures::EditThenPost(const std::function<void()> &post) {
     EXPECT_EQ(form->Query1->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(ServerValue(QStringLiteral("OLD"), QStringLiteral("qymc")), QStringLiteral("改名"));
     EXPECT_EQ(ServerRows(), 2);
+    // Refused before it went out, the edit is written once, when the server is back. Its fate
+    // unknown, it may have been written before too.
+    if (GetParam() == Failure::LostAnswerAndGone)
+        EXPECT_LE(Updates(QStringLiteral("OLD")), 2);
+    else
+        EXPECT_EQ(Updates(QStringLiteral("OLD")), 1);
 }
 
 TEST_P(OfficerFailures, EditingInTheGrid) {

@@ -3,6 +3,8 @@
 #include "server_program.h"
 
 #include "db/database.h"
+#include "register/server_schema.h"
+#include "register/statements.h"
 
 #include <libpq-fe.h>
 
@@ -40,7 +42,7 @@ TEST_F(ServerSchema, AnEmptyDatabaseGetsTheRegisterWithItsKeyIndexesAndNotice) {
     EXPECT_EQ(
         other->Scalar(QStringLiteral("select string_agg(indexname, ',' order by indexname) from pg_indexes "
                                      "where tablename = 'dat'")),
-        QStringLiteral("dat_gmrq,dat_gmts,dat_pkey,dat_qysh,dat_qysh_text"));
+        QStringLiteral("dat_gmrq,dat_gmts,dat_officer,dat_pkey,dat_qysh,dat_qysh_text"));
     // The tax number is unique whatever its letters' case.
     other->Exec(QStringLiteral("insert into dat (qysh) values ('ab1')"));
     EXPECT_EQ(other->ErrorCode(QStringLiteral("insert into dat (qysh) values ('AB1')")),
@@ -55,6 +57,58 @@ TEST_F(ServerSchema, AnEmptyDatabaseGetsTheRegisterWithItsKeyIndexesAndNotice) {
     ASSERT_NE(notice, nullptr);
     EXPECT_STREQ(notice->relname, "ruvo_dat");
     PQfreemem(notice);
+}
+
+// The server's plan for one of the program's statements, its name bound, as one line; with
+// table scans priced out, so that a small table shows which index could serve it.
+QString PlanOf(RawConnection &raw, const char *sql) {
+    raw.Exec(QStringLiteral(
+        "create or replace function pg_temp.plan_of(q text, v text) returns text language plpgsql as $f$ "
+        "declare r record; t text := ''; begin "
+        "for r in execute 'explain (costs off) ' || q using v loop t := t || r.\"QUERY PLAN\" || ' '; end "
+        "loop; "
+        "return t; end $f$"));
+    raw.Exec(QStringLiteral("set enable_seqscan = off"));
+    return raw
+        .Scalar(QStringLiteral("select pg_temp.plan_of($1, '王五')"),
+                {QString::fromLatin1(sql).replace(QLatin1String(":glry"), QLatin1String("$1"))})
+        .value_or(QString());
+}
+
+// Names are compared trimmed, which a plain index on the column cannot serve: each officer
+// statement reaches the index on the same expression. A register without it, or with one a
+// lost connection left half built, gets it at the next connection.
+TEST_F(ServerSchema, EveryOfficerStatementIsReadThroughTheOfficerIndexWhichAnOlderRegisterGains) {
+    ASSERT_NO_FATAL_FAILURE(CreateServerRegister());
+    const auto indexState = [&] {
+        return other
+            ->Scalar(QStringLiteral("select indisvalid::text from pg_index "
+                                    "where indexrelid = to_regclass('dat_officer')"))
+            .value_or(QStringLiteral("missing"));
+    };
+    ASSERT_EQ(indexState(), QStringLiteral("true"));
+    for (const char *sql :
+         {kOfficerOver55Count, kOfficerOver50Count, kOfficerOrderedListing, kOfficerNames}) {
+        const QString plan = PlanOf(*other, sql);
+        EXPECT_TRUE(plan.contains(QStringLiteral("using dat_officer")) ||
+                    plan.contains(QStringLiteral("on dat_officer")))
+            << sql << "\n"
+            << plan.toStdString();
+    }
+
+    const struct {
+        const char *name;
+        const char *spoil;
+    } olders[] = {{"missing", "drop index dat_officer"},
+                  {"half built", "update pg_index set indisvalid = false "
+                                 "where indexrelid = to_regclass('dat_officer')"}};
+    for (const auto &older : olders) {
+        SCOPED_TRACE(older.name);
+        other->Exec(QString::fromLatin1(older.spoil));
+        ASSERT_NE(indexState(), QStringLiteral("true"));
+        MakeServerRegisterDatabase(database.Connection())->Connect();
+        EXPECT_EQ(indexState(), QStringLiteral("true"));
+    }
 }
 
 TEST_F(ServerSchema, AForeignTableDatWithoutTheKeyIsReportedAndLeftExactlyAsItWas) {
