@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
@@ -21,6 +22,7 @@
 #include <libpq-fe.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -36,7 +38,8 @@ constexpr char kListenerOption[] = "--office-listener";
 // announces.
 struct IdleOfficer {
     IdleOfficer(const QString &connection, const QString &officer)
-        : database(MakeServerRegisterDatabase(connection)), officer(officer) {
+        // Without the register's check at connecting, which would build a missing index again.
+        : database(TDatabase::Server(connection)), officer(officer) {
         database->Connect();
         listing.Database = scratch.Database = database.get();
         listing.RequestLive = true;
@@ -178,15 +181,36 @@ class Listeners {
     std::map<QProcess *, double> cpuShare_;
 };
 
+void RunEventsFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The officer index taken away for a run, as a register made before it was (the baseline);
+// built again afterwards.
+class WithoutOfficerIndex {
+  public:
+    explicit WithoutOfficerIndex(const QString &connection) : server_(connection) {
+        LibpqBaseline::Clear(server_.Run("drop index dat_officer"));
+    }
+    ~WithoutOfficerIndex() { LibpqBaseline::Clear(server_.Run(kOfficerIndex)); }
+
+  private:
+    LibpqBaseline server_;
+};
+
 // An office at work: colleagues on connections of their own saving now and then, idle officers,
 // each in a process of their own as on machines of their own, following every save. The
 // seconds come from RUVO_OFFICE_SECONDS (a minute unless given).
-void OfficeDay(benchmark::State &state, int rows) {
+void OfficeDay(benchmark::State &state, int rows, bool officerIndex) {
     constexpr int kColleagues = 30, kSavesPerSecond = 2;
     const int seconds = qEnvironmentVariableIsSet("RUVO_OFFICE_SECONDS")
                             ? qEnvironmentVariableIntValue("RUVO_OFFICE_SECONDS")
                             : 60;
     const QString connection = GeneratedServerRegister(rows);
+    std::optional<WithoutOfficerIndex> baseline;
+    if (!officerIndex) baseline.emplace(connection);
     std::vector<std::unique_ptr<LibpqBaseline>> colleagues;
     for (int c = 0; c < kColleagues; ++c)
         colleagues.push_back(std::make_unique<LibpqBaseline>(connection));
@@ -211,15 +235,10 @@ void OfficeDay(benchmark::State &state, int rows) {
                               "update dat set gmrq = current_date - $1::int, gmts = $1::int where id = $2", 2,
                               nullptr, values, nullptr, nullptr, 0);
         });
-        QElapsedTimer clock;
-        clock.start();
         saves.start(1000 / kSavesPerSecond);
-        while (clock.elapsed() < seconds * 1000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        RunEventsFor(seconds * 1000);
         saves.stop();
-        const double waitUntil = clock.elapsed() + 3000; // the last saves' notices
-        while (clock.elapsed() < waitUntil)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        RunEventsFor(3000); // the last saves' notices
         const double cpuShare = listeners.End();
         std::sort(latencies.begin(), latencies.end());
         state.counters["saves"] = double(savedAt.size());
@@ -249,7 +268,12 @@ void RegisterOfficeBenchmarks(int rows) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(("pg.OfficeDay/ruvo" + size).c_str(),
-                                 [rows](benchmark::State &state) { OfficeDay(state, rows); })
+                                 [rows](benchmark::State &state) { OfficeDay(state, rows, true); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("pg.OfficeDay/without_officer_index" + size).c_str(),
+                                 [rows](benchmark::State &state) { OfficeDay(state, rows, false); })
         ->Iterations(1)
         ->Unit(benchmark::kSecond)
         ->UseRealTime();

@@ -249,7 +249,17 @@ TEST_P(OfficerFailures, ImportingFromTheTray) {
         EXPECT_EQ(NewRows(), 1);
     } else {
         EXPECT_TRUE(said.contains(QStringLiteral("没有导入"))) << said.toStdString();
+        // Whatever the program sent before giving up is still on its way: once the server has
+        // taken it all and ended every connection made before, nothing more can come of it.
+        const QString forwarded = other->Scalar(QStringLiteral("select clock_timestamp()::text")).value();
         proxy.Forward();
+        EXPECT_TRUE(WaitFor([&] {
+            return other->Count(
+                       QStringLiteral("select 1 from pg_stat_activity where datname = current_database() "
+                                      "and backend_type = 'client backend' and pid <> pg_backend_pid() "
+                                      "and backend_start < $1::timestamptz"),
+                       {forwarded}) == 0;
+        })) << "a connection from before the network came back is still open at the server";
         EXPECT_EQ(NewRows(), 0);
     }
     EXPECT_EQ(form->Query1->RecordCount(), 1) << "the rows the grid had";
