@@ -85,8 +85,7 @@ std::unique_ptr<QObject> SystemTray::OwnItem(const TNotifyIconData &data) {
     }
     return std::make_unique<StatusNotifierItem>(
         data.uFlags & NIF_ICON ? data.hIcon : QIcon(),
-        data.uFlags & NIF_TIP ? QString::fromUtf8(data.szTip, qstrnlen(data.szTip, sizeof data.szTip))
-                              : QString(),
+        data.uFlags & NIF_TIP ? QString::fromUtf8(data.szTip, qstrnlen(data.szTip, sizeof data.szTip)) : QString(),
         MenuOf(data.hWnd), std::move(clicked), [] { return !QSystemTrayIcon::isSystemTrayAvailable(); });
 }
 
