@@ -33,13 +33,14 @@ class Failover : public ProgramGridTest {
             QThread::msleep(100);
         ASSERT_EQ(replica.Count(QStringLiteral("select 1 from dat")), 20);
         // libpq tries the hosts in turn and keeps the one that takes writes.
-        qputenv("RUVO_REGISTER", QStringLiteral("host=%1,%2 port=%3,%4 user=%5 dbname=office "
-                                                "target_session_attrs=read-write")
-                                     .arg(primary.Folder(), standby.Folder())
-                                     .arg(primary.Port())
-                                     .arg(standby.Port())
-                                     .arg(QString::fromLatin1(ThrowawayServer::kRole))
-                                     .toUtf8());
+        qputenv("RUVO_REGISTER",
+                QStringLiteral("host=%1,%2 port=%3,%4 user=%5 dbname=office "
+                               "target_session_attrs=read-write")
+                    .arg(primary.Folder(), standby.Folder())
+                    .arg(primary.Port())
+                    .arg(standby.Port())
+                    .arg(QString::fromLatin1(ThrowawayServer::kRole))
+                    .toUtf8());
     }
     void TearDown() override {
         program.reset();
