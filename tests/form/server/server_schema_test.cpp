@@ -1,12 +1,18 @@
 // The register's table on a server: made whole when missing, refused with the reason when the
-// role may not make it, and a table `dat` of someone else's never touched.
+// role may not make it, and a table `dat` of someone else's never touched; the officer index
+// every officer statement is read through.
 #include "server_program.h"
 
 #include "db/database.h"
 #include "register/server_schema.h"
 #include "register/statements.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <libpq-fe.h>
+#include <tuple>
 
 namespace {
 
@@ -109,6 +115,41 @@ TEST_F(ServerSchema, EveryOfficerStatementIsReadThroughTheOfficerIndexWhichAnOld
         MakeServerRegisterDatabase(database.Connection())->Connect();
         EXPECT_EQ(indexState(), QStringLiteral("true"));
     }
+}
+
+// On the server as in a file: an officer's enterprises are those whose 管理人员 reads as the
+// officer's name once the spaces at either end are gone, in the level, the alert view and
+// the menu's names alike.
+TEST_F(ServerSchema, AnOfficersNameIsComparedAsTheMenuShowsIt) {
+    ASSERT_NO_FATAL_FAILURE(CreateServerRegister());
+    for (const auto &[taxNo, officer, days] : {std::tuple{"W1", "王五 ", 60}, std::tuple{"W2", " 王五", 52},
+                                               std::tuple{"W3", "王五", 3}, std::tuple{"Z1", "赵六", 70}})
+        other->Exec(
+            QStringLiteral(
+                "insert into dat (qysh, glry, gmrq, gmts) values ($1, $2, current_date - $3::int, $3::int)"),
+            {QString::fromLatin1(taxNo), QString::fromUtf8(officer), QString::number(days)});
+    QTemporaryDir config;
+    {
+        QSettings conf(config.filePath(QStringLiteral("ruvo/ruvo.conf")), QSettings::IniFormat);
+        conf.setValue(QStringLiteral("officer/name"), QStringLiteral("王五"));
+    }
+    program.emplace(config.path());
+    form = program->Form();
+
+    EXPECT_EQ(AlertLevel, 3) << "W1, past 55 days, is 王五's";
+    QStringList listed;
+    for (int i = 0; i < form->Query1->RecordCount(); ++i) {
+        TDataSet::ActiveRecordScope row(form->Query1, i);
+        listed << form->Query1->FieldByName(QStringLiteral("qysh"))->AsString();
+    }
+    EXPECT_EQ(listed, QStringList({"W1", "W2", "W3"})) << "the alert view, oldest purchase first";
+    QMenu *names = form->OfficerItem->Action()->menu();
+    emit names->aboutToShow();
+    QStringList captions;
+    for (const QAction *item : names->actions())
+        if (!item->isSeparator()) captions << item->text();
+    EXPECT_EQ(captions, QStringList({"全部企业", "王五", "赵六"}));
+    EXPECT_TRUE(boxes.Texts().empty());
 }
 
 TEST_F(ServerSchema, AForeignTableDatWithoutTheKeyIsReportedAndLeftExactlyAsItWas) {
