@@ -64,6 +64,15 @@ void UpdateChangeNotice(TDatabase &database) {
             .arg(body));
 }
 
+// Only the table's owner may index it: an officer's role is not sent a statement it would be refused.
+bool OwnsTheTable(TDatabase &database) {
+    TBulkStatement owner(database, QStringLiteral("select pg_has_role(relowner,'USAGE') from pg_class "
+                                                  "where oid=to_regclass('dat')"));
+    const bool owns = owner.Next() && std::get<qint64>(owner.Value(0, TFieldType::ftInteger)) != 0;
+    owner.Reset();
+    return owns;
+}
+
 // A register made before the officer index gets it when the role may. Built without taking
 // colleagues' writes from them (a plain build would hold their saves for seconds at a million
 // rows); one left half built by a lost connection is built again. Without it the counts still
@@ -79,14 +88,15 @@ void AddMissingOfficerIndex(TDatabase &database) {
             if (found.Next()) valid = std::get<qint64>(found.Value(0, TFieldType::ftInteger)) != 0;
             found.Reset();
         }
-        if (valid == true) return;
+        if (valid == true || !OwnsTheTable(database)) return;
         if (valid == false)
             database.ExecDirect(QStringLiteral("DROP INDEX CONCURRENTLY IF EXISTS %1").arg(name));
         database.ExecDirect(QString::fromLatin1(kOfficerIndex)
                                 .replace(QLatin1String("CREATE INDEX"),
                                          QLatin1String("CREATE INDEX CONCURRENTLY IF NOT EXISTS")));
     } catch (const EDatabaseError &) {
-        // Not the table's owner, or another program building it at the same moment.
+        // Another program building it at the same moment, or a wait on a colleague's transaction
+        // given up on: the next connection tries again.
     }
 }
 

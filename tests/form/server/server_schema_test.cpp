@@ -93,6 +93,7 @@ TEST_F(ServerSchema, EveryOfficerStatementIsReadThroughTheOfficerIndexWhichAnOld
             .value_or(QStringLiteral("missing"));
     };
     ASSERT_EQ(indexState(), QStringLiteral("true"));
+    const QString officer = database.AddRole();
     for (const char *sql :
          {kOfficerOver55Count, kOfficerOver50Count, kOfficerOrderedListing, kOfficerNames}) {
         const QString plan = PlanOf(*other, sql);
@@ -112,6 +113,9 @@ TEST_F(ServerSchema, EveryOfficerStatementIsReadThroughTheOfficerIndexWhichAnOld
         SCOPED_TRACE(older.name);
         other->Exec(QString::fromLatin1(older.spoil));
         ASSERT_NE(indexState(), QStringLiteral("true"));
+        // An officer's role, which may not index the table, connects as before and leaves it.
+        EXPECT_NO_THROW(MakeServerRegisterDatabase(database.Connection(officer))->Connect());
+        EXPECT_NE(indexState(), QStringLiteral("true"));
         MakeServerRegisterDatabase(database.Connection())->Connect();
         EXPECT_EQ(indexState(), QStringLiteral("true"));
     }
