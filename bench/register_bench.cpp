@@ -148,6 +148,30 @@ void CountTaxNoSqlite(benchmark::State &state, Session &s) {
     }
 }
 
+// --- an officer's alerts, as they were read before the officer index: the name compared
+// exactly (a trimmed comparison could use no index at all), the names by a scan
+
+void OfficerCountsSqlite(benchmark::State &state, Session &s) {
+    for (auto _ : state)
+        for (const char *count : {"select count(*) from (select qysh from dat where gmts>55 and glry=?)",
+                                  "select count(*) from (select qysh from dat where gmts>50 and glry=?)"}) {
+            sqlite3_stmt *stmt = s.raw.Statement(count);
+            sqlite3_bind_text(stmt, 1, kBenchOfficer, -1, SQLITE_STATIC);
+            if (s.raw.Scalar(stmt) <= 0) state.SkipWithError("the officer has no overdue row");
+        }
+}
+
+void OfficerNamesSqlite(benchmark::State &state, Session &s) {
+    for (auto _ : state) {
+        sqlite3_stmt *stmt = s.raw.Statement("select distinct glry from dat where glry<>''");
+        int found = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            ++found;
+        sqlite3_reset(stmt);
+        if (found == 0) state.SkipWithError("no officer's name");
+    }
+}
+
 // --- reading a screenful of rows, somewhere new each time, as a grid draws it
 
 void ReadGridSqlite(benchmark::State &state, Session &s) {
@@ -203,6 +227,10 @@ const Operation<Session> kOperations[] = {
     {"EditPost/sqlite3", EditPostSqlite, benchmark::kMicrosecond},
     {"CountTaxNo/ruvo", Ruvo<CountTaxNoRuvo>, benchmark::kMicrosecond},
     {"CountTaxNo/sqlite3", CountTaxNoSqlite, benchmark::kMicrosecond},
+    {"OfficerCounts/ruvo", Ruvo<OfficerCountsRuvo>, benchmark::kMicrosecond},
+    {"OfficerCounts/sqlite3", OfficerCountsSqlite, benchmark::kMicrosecond},
+    {"OfficerNames/ruvo", Ruvo<OfficerNamesRuvo>, benchmark::kMicrosecond},
+    {"OfficerNames/sqlite3", OfficerNamesSqlite, benchmark::kMicrosecond},
     {"ReadGrid25/ruvo", Ruvo<ReadGridRuvo>, benchmark::kMicrosecond},
     {"ReadGrid25/sqlite3", ReadGridSqlite, benchmark::kMicrosecond},
 };

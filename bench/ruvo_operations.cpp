@@ -1,5 +1,6 @@
 #include "ruvo_operations.h"
 
+#include "db/bulk_statement.h"
 #include "db/stepped_update.h"
 
 #include "generated_register.h"
@@ -147,6 +148,27 @@ void CountTaxNoRuvo(benchmark::State &state, RuvoSession &s) {
         s.scratch.Params[0].SetAsString(taxNo);
         s.scratch.Open();
         if (s.scratch.RecordCount() != 1) state.SkipWithError("tax number not counted once");
+    }
+}
+
+void OfficerCountsRuvo(benchmark::State &state, RuvoSession &s) {
+    const QString officer = QString::fromUtf8(kBenchOfficer);
+    for (auto _ : state)
+        for (const char *count : {kOfficerOver55Count, kOfficerOver50Count}) {
+            SetStatement(s.scratch, count);
+            s.scratch.Params[0].SetAsString(officer);
+            s.scratch.Open();
+            if (s.scratch.RecordCount() <= 0) state.SkipWithError("the officer has no overdue row");
+        }
+}
+
+void OfficerNamesRuvo(benchmark::State &state, RuvoSession &s) {
+    for (auto _ : state) {
+        TBulkStatement names(*s.database, QString::fromLatin1(kOfficerNames));
+        int found = 0;
+        while (names.Next())
+            ++found;
+        if (found == 0) state.SkipWithError("no officer's name");
     }
 }
 

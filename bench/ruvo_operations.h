@@ -66,6 +66,11 @@ void LocateRuvo(benchmark::State &state, RuvoSession &s);
 void EditPostRuvo(benchmark::State &state, RuvoSession &s);
 // CountTaxNo's four steps on the scratch query.
 void CountTaxNoRuvo(benchmark::State &state, RuvoSession &s);
+// One officer's two counts (`kBenchOfficer`), as the level recounts them.
+inline constexpr char kBenchOfficer[] = "王伟";
+void OfficerCountsRuvo(benchmark::State &state, RuvoSession &s);
+// The officers' names, as the tray's submenu reads them at each opening.
+void OfficerNamesRuvo(benchmark::State &state, RuvoSession &s);
 // Reading a screenful of rows as a grid draws it.
 void ReadGridRuvo(benchmark::State &state, RuvoSession &s);
 

@@ -15,6 +15,7 @@
 int main(int argc, char **argv) {
     QCoreApplication application(argc, argv);
     QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
+    if (const int listened = RunOfficeListenerIfAsked(argc, argv); listened >= 0) return listened;
     benchmark::Initialize(&argc, argv);
     const std::initializer_list<int> sizes = {10000, 100000, 1000000};
     try {

@@ -3,7 +3,9 @@
 // choice is kept in ruvo.conf as "[officer] name=", where a name written by hand works the same.
 #include "app/Unit1.h"
 #include "app/settings.h"
+#include "db/bulk_statement.h"
 #include "forms/events.h"
+#include "register/officer_name.h"
 #include "register/statements.h"
 
 #include <QAction>
@@ -18,18 +20,16 @@ constexpr int kMostNames = 50;
 
 QString ChosenOfficer() {
     const auto settings = OpenSettings();
-    return settings ? settings->value(kOfficerKey).toString().trimmed() : QString();
+    return settings ? OfficerShownName(settings->value(kOfficerKey).toString()) : QString();
 }
 
 // The distinct names the register carries, in the order an officer reads a list of names.
 QStringList OfficerNames() {
-    TQuery names;
-    names.SQL->Add(QString::fromLatin1(kOfficerNames));
-    names.Open();
+    TBulkStatement names(*DefaultDatabase(), QString::fromLatin1(kOfficerNames));
     QStringList found;
-    for (names.First(); !names.Eof(); names.Next()) {
-        const QString name = names.Fields(0)->AsString().trimmed();
-        if (!name.isEmpty() && !found.contains(name)) found << name;
+    while (names.Next()) {
+        const Variant name = names.Value(0, TFieldType::ftString);
+        if (const auto *text = std::get_if<QString>(&name)) found << *text;
     }
     QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
     std::sort(found.begin(), found.end(), collator);

@@ -1,5 +1,6 @@
 #include "register/register_file.h"
 
+#include "register/statements.h"
 #include "sysutils/exceptions.h"
 
 #include <QDir>
@@ -38,19 +39,22 @@ void CheckRegister(TDatabase &database) {
     if (!hasTable) throw EDatabaseError(QStringLiteral("The register %1 holds no table dat").arg(file));
 }
 
-// Registers made before the exact-text index get it, as the only change ever made to an
-// existing register, and only when it is ours and can take it at once. Without it the
-// duplicate count still works, scanning the table.
-void AddMissingTextIndex(TDatabase &database) {
-    if (!database.Writable() || database.HasIndex(QString::fromLatin1(kTextIndexName))) return;
-    database.TryExecDirect(QString::fromLatin1(kTextIndex));
+// Registers made before the exact-text and officer indexes get them, as the only changes ever
+// made to an existing register, and only when it is ours and can take them at once. Without
+// them the duplicate count and the officer's counts still work, scanning the table.
+void AddMissingIndexes(TDatabase &database) {
+    if (!database.Writable()) return;
+    for (const auto &[name, index] :
+         {std::pair{kTextIndexName, kTextIndex}, std::pair{kOfficerIndexName, kOfficerIndex}})
+        if (!database.HasIndex(QString::fromLatin1(name))) database.TryExecDirect(QString::fromLatin1(index));
 }
 
 } // namespace
 
 void CreateRegisterSchema(TDatabase &database) {
-    database.ExecDirect(QStringLiteral("BEGIN;%1%2;COMMIT;")
-                            .arg(QString::fromLatin1(kSchema), QString::fromLatin1(kTextIndex)));
+    database.ExecDirect(QStringLiteral("BEGIN;%1%2;%3;COMMIT;")
+                            .arg(QString::fromLatin1(kSchema), QString::fromLatin1(kTextIndex),
+                                 QString::fromLatin1(kOfficerIndex)));
 }
 
 std::shared_ptr<TDatabase> MakeRegisterDatabase(const QString &path) {
@@ -59,7 +63,7 @@ std::shared_ptr<TDatabase> MakeRegisterDatabase(const QString &path) {
         [](TDatabase &database, bool created) {
             if (created) return;
             CheckRegister(database);
-            AddMissingTextIndex(database);
+            AddMissingIndexes(database);
         },
         CreateRegisterSchema);
 }

@@ -13,5 +13,5 @@ void CreateRegisterSchema(TDatabase &database);
 // The register database at `path`: created whole with the schema when the file does not
 // exist or is empty; a file that is not a SQLite database, or holds no table `dat`, refused
 // with an EDatabaseError and left as it was. A writable register made before the exact-text
-// index gets that index, and nothing else.
+// or the officer index gets them, and nothing else.
 std::shared_ptr<TDatabase> MakeRegisterDatabase(const QString &path = QString::fromLatin1(kRegisterFileName));

@@ -1,6 +1,10 @@
 #include "register/server_schema.h"
 
+#include "db/bulk_statement.h"
+#include "register/statements.h"
 #include "sysutils/exceptions.h"
+
+#include <optional>
 
 namespace {
 
@@ -60,6 +64,42 @@ void UpdateChangeNotice(TDatabase &database) {
             .arg(body));
 }
 
+// Only the table's owner may index it: an officer's role is not sent a statement it would be refused.
+bool OwnsTheTable(TDatabase &database) {
+    TBulkStatement owner(database, QStringLiteral("select pg_has_role(relowner,'USAGE') from pg_class "
+                                                  "where oid=to_regclass('dat')"));
+    const bool owns = owner.Next() && std::get<qint64>(owner.Value(0, TFieldType::ftInteger)) != 0;
+    owner.Reset();
+    return owns;
+}
+
+// A register made before the officer index gets it when the role may. Built without taking
+// colleagues' writes from them (a plain build would hold their saves for seconds at a million
+// rows); one left half built by a lost connection is built again. Without it the counts still
+// work, reading every overdue row.
+void AddMissingOfficerIndex(TDatabase &database) {
+    const QString name = QString::fromLatin1(kOfficerIndexName);
+    try {
+        std::optional<bool> valid;
+        {
+            TBulkStatement found(
+                database, QStringLiteral("select indisvalid from pg_index where indexrelid=to_regclass(:n)"));
+            found.Bind(0, name);
+            if (found.Next()) valid = std::get<qint64>(found.Value(0, TFieldType::ftInteger)) != 0;
+            found.Reset();
+        }
+        if (valid == true || !OwnsTheTable(database)) return;
+        if (valid == false)
+            database.ExecDirect(QStringLiteral("DROP INDEX CONCURRENTLY IF EXISTS %1").arg(name));
+        database.ExecDirect(QString::fromLatin1(kOfficerIndex)
+                                .replace(QLatin1String("CREATE INDEX"),
+                                         QLatin1String("CREATE INDEX CONCURRENTLY IF NOT EXISTS")));
+    } catch (const EDatabaseError &) {
+        // Another program building it at the same moment, or a wait on a colleague's transaction
+        // given up on: the next connection tries again.
+    }
+}
+
 const QString kTable = QStringLiteral("dat");
 
 // Made here when missing. Another officer's program may make it at the same moment: the
@@ -91,13 +131,15 @@ void CheckRegister(TDatabase &database) {
             QStringLiteral("%1中的表 dat 没有隐藏的键列 id，不是本程序的登记簿，程序不会改动它。")
                 .arg(database.Describe()));
     UpdateChangeNotice(database);
+    AddMissingOfficerIndex(database);
 }
 
 } // namespace
 
 void CreateServerSchema(TDatabase &database) {
-    database.ExecDirect(QStringLiteral("BEGIN;%1%2COMMIT;")
-                            .arg(QString::fromLatin1(kSchema), QString::fromLatin1(kChangeNotice)));
+    database.ExecDirect(QStringLiteral("BEGIN;%1%2;%3COMMIT;")
+                            .arg(QString::fromLatin1(kSchema), QString::fromLatin1(kOfficerIndex),
+                                 QString::fromLatin1(kChangeNotice)));
 }
 
 std::shared_ptr<TDatabase> MakeServerRegisterDatabase(const QString &connection) {

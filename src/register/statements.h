@@ -23,11 +23,21 @@ inline constexpr char kEntryRowColumns[] = "select qysh,qymc,frxm,gmrq,glry from
 inline constexpr char kOrderedListing[] = "select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat order by gmrq";
 inline constexpr char kUnorderedListing[] = "select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat";
 
-// The same for one officer's enterprises (`glry` is bound to the officer's name): the counts
-// of the alert level and the alert view's listing.
-inline constexpr char kOfficerOver55Count[] = "select qysh from dat where gmts>55 and glry=:glry";
-inline constexpr char kOfficerOver50Count[] = "select qysh from dat where gmts>50 and glry=:glry";
+// The same for one officer's enterprises (the name is bound): the counts of the alert level and
+// the alert view's listing. A name is compared as the officer sees it, without the spaces at
+// either end an import may keep, through the same expression the officer index holds.
+#define RUVO_OFFICER "trim(glry)"
+inline constexpr char kOfficerOver55Count[] = "select qysh from dat where " RUVO_OFFICER "=:glry and gmts>55";
+inline constexpr char kOfficerOver50Count[] = "select qysh from dat where " RUVO_OFFICER "=:glry and gmts>50";
 inline constexpr char kOfficerOrderedListing[] =
-    "select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat where glry=:glry order by gmrq";
-// The officers the register names.
-inline constexpr char kOfficerNames[] = "select distinct glry from dat where glry<>''";
+    "select qysh,qymc,frxm,lxdh,gmrq,gmts,glry from dat where " RUVO_OFFICER "=:glry order by gmrq";
+// The names the register carries, each once, in the index's order: one probe of the officer
+// index per name rather than a read of every row.
+inline constexpr char kOfficerNames[] =
+    "with recursive n(glry) as (select min(" RUVO_OFFICER ") from dat where " RUVO_OFFICER ">'' "
+    "union all select (select min(" RUVO_OFFICER ") from dat where " RUVO_OFFICER ">n.glry) from n "
+    "where n.glry is not null) select glry from n where glry is not null";
+// The index the counts, the alert view and the names are read through, on both engines.
+inline constexpr char kOfficerIndexName[] = "dat_officer";
+inline constexpr char kOfficerIndex[] = "CREATE INDEX dat_officer ON dat (" RUVO_OFFICER ", gmts)";
+#undef RUVO_OFFICER

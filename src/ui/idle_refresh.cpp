@@ -1,6 +1,7 @@
 #include "ui/idle_refresh.h"
 
 #include "forms/events.h"
+#include "sysutils/moments.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -48,6 +49,7 @@ void IdleRefresh::TryNow() {
 void IdleRefresh::Wait(bool waiting) {
     if (waiting == minute_.isActive()) return;
     if (waiting) {
+        LogMoment("held back"); // heard, and left for the officer's work to end
         minute_.start();
         qApp->installEventFilter(this);
     } else {

@@ -188,9 +188,17 @@ TEST_P(OfficeWhileTyping, TheOthersSaveWaitsUntilTheOfficerIsDoneAndTakesNothing
     b->ClickInWindow(kDataEntryFace);
     work.begin(*b);
 
+    const qsizetype heardFrom = b->Ruvo().Output().size();
     const RegisterRow saved = SaveOverdueAtA();
-    // Longer than an idle officer waits for the save: B's screen stays as B has it.
-    QThread::msleep(kFollowMs + 1000);
+    // B's program has heard of the save and held its refresh back for B's work: by then B's
+    // screen would have changed, had it been refreshed.
+    const auto since = [&](const char *moment) {
+        return Moment(b->Ruvo().Output().mid(heardFrom), QString::fromLatin1(moment)).has_value();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return since("held back") || since("refreshed"); }))
+        << "B never heard of A's save";
+    EXPECT_TRUE(since("held back"));
+    EXPECT_FALSE(since("refreshed")) << "B's listing was refreshed under B's hands";
     EXPECT_EQ(b->GridInk(QStringLiteral("1_typing_grid")).red, 0)
         << "the listing was reloaded under B's hands";
     EXPECT_STREQ(Name(b->WaitForNotebook(Notebook::Grey, QStringLiteral("1_typing_icon"), 0)), "grey");

@@ -1,5 +1,6 @@
 #include "db/query.h"
 #include "register/register_file.h"
+#include "register/statements.h"
 #include "support/permissions_enforced.h"
 
 #include <QCryptographicHash>
@@ -191,18 +192,56 @@ void MakeOlderRegister(const QString &path) {
                    "INSERT INTO dat (qysh, qymc) VALUES ('A1', '一号');");
 }
 
-TEST(RegisterFile, AnOlderRegisterGainsTheExactTextIndexAndNothingElse) {
+TEST(RegisterFile, AnOlderRegisterGainsTheExactTextAndOfficerIndexesAndNothingElse) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("dat.sqlite"));
     MakeOlderRegister(path);
     QStringList expected = Schema(path);
-    expected << QStringLiteral("CREATE INDEX dat_qysh_text ON dat (qysh)");
+    expected << QStringLiteral("CREATE INDEX dat_qysh_text ON dat (qysh)")
+             << QString::fromLatin1(kOfficerIndex);
     expected.sort();
     EXPECT_EQ(RowsOf(path), 1);
     QStringList schema = Schema(path);
     schema.sort();
     EXPECT_EQ(schema, expected);
     EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("dat.sqlite")});
+}
+
+// The plan SQLite makes for a statement with its one name bound, as one text.
+QString PlanOf(const QString &path, const char *sql) {
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray explain = QByteArray("explain query plan ") + sql;
+    EXPECT_EQ(sqlite3_prepare_v2(db, explain.constData(), -1, &stmt, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    if (sqlite3_bind_parameter_count(stmt) > 0) sqlite3_bind_text(stmt, 1, "王五", -1, SQLITE_STATIC);
+    QStringList plan;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        plan << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return plan.join(QStringLiteral("; "));
+}
+
+// Names are compared trimmed: a plain index on the column would not serve that, so every
+// officer statement has to reach the index on the same expression, in a new register and in
+// an older one alike.
+TEST(RegisterFile, EveryOfficerStatementIsReadThroughTheOfficerIndex) {
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "older register" : "new register");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dat.sqlite"));
+        if (older) MakeOlderRegister(path);
+        EXPECT_GE(RowsOf(path), 0);
+        for (const char *sql :
+             {kOfficerOver55Count, kOfficerOver50Count, kOfficerOrderedListing, kOfficerNames}) {
+            const QString plan = PlanOf(path, sql);
+            EXPECT_TRUE(plan.contains(QStringLiteral("INDEX dat_officer"))) << sql << "\n"
+                                                                            << plan.toStdString();
+            EXPECT_FALSE(plan.contains(QStringLiteral("SCAN dat"))) << sql << "\n" << plan.toStdString();
+        }
+    }
 }
 
 TEST(RegisterFile, AnOlderRegisterThatIsReadOnlyIsReadAndLeftAsItWas) {

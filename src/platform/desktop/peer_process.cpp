@@ -38,6 +38,11 @@ void PidfdSendSignal(int pidfd, int signal) {
 
 } // namespace
 
+long PeerPid(int socketDescriptor) {
+    ucred peer{};
+    return PeerCredentials(socketDescriptor, peer) ? long(peer.pid) : 0;
+}
+
 bool PeerIsSameUser(int socketDescriptor) {
     ucred peer{};
     return PeerCredentials(socketDescriptor, peer) && peer.uid == getuid();

@@ -23,3 +23,6 @@ class PeerProcess {
 
 // Whether the peer of a connected local socket runs as this user.
 bool PeerIsSameUser(int socketDescriptor);
+
+// The process id of the peer of a connected local socket as it connected; 0 when unknown.
+long PeerPid(int socketDescriptor);

@@ -2,6 +2,7 @@
 
 #include "desktop/peer_process.h"
 #include "desktop/start_order.h"
+#include "sysutils/moments.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -120,6 +121,10 @@ class InstanceChannel final : public QObject {
                 socket->abort();
                 continue;
             }
+            // In the order the starts connected, each by its process.
+            LogMoment(QByteArray("heard from start " +
+                                 QByteArray::number(qint64(PeerPid(int(socket->socketDescriptor())))))
+                          .constData());
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 while (socket->canReadLine()) {
                     const QByteArray line = socket->readLine().trimmed();

@@ -1,8 +1,11 @@
 #include "real_program.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <vector>
@@ -87,7 +90,7 @@ class RefusedArguments : public ::testing::TestWithParam<std::vector<const char 
 
 TEST_P(RefusedArguments, AreToldTheUsageAndLeaveTheRunningOneAlone) {
     ProgramInstall install;
-    RealProgram running(install);
+    RealProgram running(install, true);
     ASSERT_TRUE(running.WaitForRegister());
 
     QProcess refused;
@@ -100,7 +103,16 @@ TEST_P(RefusedArguments, AreToldTheUsageAndLeaveTheRunningOneAlone) {
     EXPECT_EQ(refused.exitCode(), 2);
     EXPECT_TRUE(QString::fromUtf8(refused.readAllStandardError()).contains(QStringLiteral("用法：ruvo [1]")));
     EXPECT_TRUE(refused.readAllStandardOutput().isEmpty());
-    EXPECT_FALSE(running.Process().waitForFinished(2000));
+    // A start of our own after it: once the running one has heard of it, it has heard of any
+    // start that reached it before.
+    ASSERT_TRUE(install.SendToChannel("close 0\n")) << "the running one let go of its channel";
+    const QString ours = QStringLiteral("heard from start %1").arg(QCoreApplication::applicationPid());
+    QElapsedTimer waited;
+    waited.start();
+    while (running.Moments(ours) == 0 && waited.elapsed() < 20000)
+        QThread::msleep(20);
+    EXPECT_EQ(running.Moments(ours), 1);
+    EXPECT_EQ(running.Moments(QStringLiteral("heard from start \\d+")), 1) << "the refused start reached it";
     EXPECT_EQ(running.Process().state(), QProcess::Running);
 }
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -67,15 +68,21 @@ QProcessEnvironment ProgramInstall::Environment() const {
     return env;
 }
 
-void ProgramInstall::Start(QProcess &process, const QStringList &arguments) const {
-    process.setProcessEnvironment(Environment());
+void ProgramInstall::Start(QProcess &process, const QStringList &arguments,
+                           const QProcessEnvironment &extra) const {
+    QProcessEnvironment environment = Environment();
+    environment.insert(extra);
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(StartDirectory());
     process.start(Program(), arguments);
     EXPECT_TRUE(process.waitForStarted());
 }
 
 bool ProgramInstall::ChannelHeld() const {
-    // A bare connection, sending nothing: the holder takes it for no request.
+    return SendToChannel({}); // a bare connection, sending nothing: the holder takes it for no request
+}
+
+bool ProgramInstall::SendToChannel(const QByteArray &line) const {
     const QByteArray name = SingleInstanceServerName(QStringLiteral("ruvo"), home_.path()).toUtf8();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -83,8 +90,9 @@ bool ProgramInstall::ChannelHeld() const {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const bool held = ::connect(fd, reinterpret_cast<const sockaddr *>(&address),
                                 socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()))) == 0;
+    const bool sent = held && ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL) == line.size();
     ::close(fd);
-    return held;
+    return sent;
 }
 
 bool ProgramInstall::WaitForChannelHeld() const {
@@ -95,9 +103,22 @@ bool ProgramInstall::WaitForChannelHeld() const {
     return ChannelHeld();
 }
 
-RealProgram::RealProgram(const ProgramInstall &install) : install_(install) {
-    process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    install.Start(process_, {});
+RealProgram::RealProgram(const ProgramInstall &install, bool timed) : install_(install) {
+    process_.setProcessChannelMode(timed ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
+    QProcessEnvironment extra;
+    if (timed) extra.insert(QStringLiteral("RUVO_MOMENTS"), QStringLiteral("1"));
+    install.Start(process_, {}, extra);
+}
+
+int RealProgram::Moments(const QString &pattern) {
+    process_.waitForReadyRead(0);
+    errors_ += QString::fromUtf8(process_.readAllStandardError());
+    const QRegularExpression line(QStringLiteral("^ruvo: moment %1 \\d+$").arg(pattern),
+                                  QRegularExpression::MultilineOption);
+    int count = 0;
+    for (QRegularExpressionMatchIterator it = line.globalMatch(errors_); it.hasNext(); it.next())
+        ++count;
+    return count;
 }
 
 RealProgram::~RealProgram() {

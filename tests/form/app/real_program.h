@@ -33,10 +33,13 @@ class ProgramInstall {
     bool RegisterBesideProgram() const { return placement_.registerBesideProgram; }
     QString StartDirectory() const { return elsewhere_.path(); }
     QProcessEnvironment Environment() const;
-    // Starts the program from elsewhere, as a desktop starts it, by the same user in the same session.
-    void Start(QProcess &process, const QStringList &arguments) const;
+    // Starts the program from elsewhere, as a desktop starts it, by the same user in the same
+    // session; `extra` added to its environment.
+    void Start(QProcess &process, const QStringList &arguments, const QProcessEnvironment &extra = {}) const;
     // Whether some process holds the session's single-instance channel.
     bool ChannelHeld() const;
+    // Connects to whoever holds it and sends `line`; false when nobody holds it.
+    bool SendToChannel(const QByteArray &line) const;
     bool WaitForChannelHeld() const;
 
   private:
@@ -44,10 +47,11 @@ class ProgramInstall {
     QTemporaryDir folder_, elsewhere_, home_;
 };
 
-// One run of the installed program, its output passed through.
+// One run of the installed program, its output passed through; `timed`: its moments logged
+// (RUVO_MOMENTS) and its standard error kept instead.
 class RealProgram {
   public:
-    explicit RealProgram(const ProgramInstall &install);
+    explicit RealProgram(const ProgramInstall &install, bool timed = false);
     ~RealProgram(); // kills it if it still runs
     RealProgram(const RealProgram &) = delete;
     RealProgram &operator=(const RealProgram &) = delete;
@@ -60,8 +64,11 @@ class RealProgram {
     bool EndsWithCodeZero();
     QString WorkingDirectory() const;
     QProcess &Process() { return process_; }
+    // How many times the timed program logged a moment whose name matches `pattern` so far.
+    int Moments(const QString &pattern);
 
   private:
     const ProgramInstall &install_;
     QProcess process_;
+    QString errors_;
 };

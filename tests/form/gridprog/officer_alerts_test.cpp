@@ -36,6 +36,10 @@ class OfficerAlerts : public ::testing::Test {
         SetOfficer(QStringLiteral("W"), QStringLiteral("王五"));
         SetOfficer(QStringLiteral("Z"), QStringLiteral("赵六"));
         SetOfficer(QStringLiteral("L"), QStringLiteral("李四"));
+        // As imports keep them: spaces at either end, which the menu does not show.
+        SetOfficer(QStringLiteral("W2"), QStringLiteral("王五 "));
+        SetOfficer(QStringLiteral("W3"), QStringLiteral("  王五"));
+        SetOfficer(QStringLiteral("Z2"), QStringLiteral(" 赵六 "));
     }
 
     // The rows whose tax number starts with `prefix` are `name`'s.
@@ -111,6 +115,8 @@ TEST_F(OfficerAlerts, WithANameTheLevelTheTipAndTheAlertViewAreThatOfficersAndEn
          "Nelvata — 全部企业：超过55天 4 户，超过50天 5 户",
          {"NONE", "Z2", "W1", "Z1", "W2", "L1", "W3"}},
         {"王五", 3, "Nelvata — 王五：超过55天 1 户，超过50天 2 户", {"W1", "W2", "W3"}},
+        // A name written into ruvo.conf by hand, with a space: the same officer.
+        {"王五 ", 3, "Nelvata — 王五：超过55天 1 户，超过50天 2 户", {"W1", "W2", "W3"}},
         {"李四", 1, "Nelvata — 李四：超过55天 0 户，超过50天 0 户", {"L1"}},
         {"无此人", 1, "Nelvata — 无此人：超过55天 0 户，超过50天 0 户", {}},
     };
@@ -129,8 +135,9 @@ TEST_F(OfficerAlerts, WithANameTheLevelTheTipAndTheAlertViewAreThatOfficersAndEn
         form->SpeedButton3Click(nullptr); // back to the alert view
         EXPECT_EQ(Listed(), c.alertView);
         if (*c.officer) {
-            ASSERT_NE(Item(QString::fromUtf8(c.officer)), nullptr) << "a name no row carries is still listed";
-            EXPECT_TRUE(Item(QString::fromUtf8(c.officer))->isChecked());
+            const QString shown = QString::fromUtf8(c.officer).trimmed();
+            ASSERT_NE(Item(shown), nullptr) << "a name no row carries is still listed";
+            EXPECT_TRUE(Item(shown)->isChecked());
         }
         EXPECT_TRUE(boxes.Texts().empty());
     }

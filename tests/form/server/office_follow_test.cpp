@@ -2,7 +2,9 @@
 // waited for, and followed when it ends; a colleague's save reaches an idle listing as just the
 // rows it changed.
 #include "server_program.h"
+#include "statement_log.h"
 
+#include "db/chunk_cache.h"
 #include "register/statements.h"
 
 #include <QScrollBar>
@@ -81,10 +83,20 @@ INSTANTIATE_TEST_SUITE_P(Office, RefreshElsewhere, ::testing::Values(When::AtSta
                              return std::string(info.param == When::AtStart ? "AtStart" : "AtTheDayChange");
                          });
 
+// What one refresh of changed rows may send: the keyed select, and for each changed row the
+// probes of a binary search for its place among the `listed` others.
+int StatementsForChangedRows(int changed, int listed) {
+    int probes = 0;
+    while ((1 << probes) <= listed)
+        ++probes;
+    return 1 + changed * probes;
+}
+
 TEST_F(OfficeFollow, AColleaguesSaveReachesAnIdleListingWithoutReadingItWhole) {
     ASSERT_NO_FATAL_FAILURE(CreateServerRegister());
     for (int i = 0; i < 200; ++i)
         AddServerRow(QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')), i % 50);
+    StatementLog log(*other, database.Name());
     ASSERT_NO_FATAL_FAILURE(StartOnServer());
     ASSERT_EQ(AlertLevel, 1);
     // The officer has looked over the whole listing: many rows read since it was opened.
@@ -96,13 +108,13 @@ TEST_F(OfficeFollow, AColleaguesSaveReachesAnIdleListingWithoutReadingItWhole) {
     ASSERT_GT(readBefore, 150u);
     const QString current = CurrentTaxNo();
     shell.Clear();
+    log.Mark();
 
     // A colleague records an enterprise bought 60 days ago, and moves another's purchase date.
     AddServerRow(QStringLiteral("NEW"), 60);
     other->Exec(QStringLiteral("update dat set gmrq = current_date - 49, gmts = 49 where qysh = 'R010'"));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Query1->RecordCount() == 201; }, kEventMs));
-    EXPECT_GE(form->Query1->RowsRead(), readBefore) << "the listing was read again whole";
     EXPECT_EQ(DisplayRowOf(QStringLiteral("NEW")), 0) << "the oldest purchase stands first";
     EXPECT_EQ(AlertLevel, 3);
     EXPECT_EQ(shell.Count(ShellCall::Kind::AddIcon), 1);
@@ -114,6 +126,23 @@ TEST_F(OfficeFollow, AColleaguesSaveReachesAnIdleListingWithoutReadingItWhole) {
     EXPECT_EQ(ShownDayCount(QStringLiteral("R010")), 49);
     EXPECT_EQ(DisplayRowOf(QStringLiteral("R049")), 2);
     EXPECT_TRUE(boxes.Texts().empty());
+
+    // Read: the changed rows and what the screen shows, a screenful for each refresh (the two
+    // saves may come as one notice or two), never the listing whole.
+    const QStringList sent = log.SinceMark();
+    // A refresh's keyed select asks for the changed rows' keys and order values alone.
+    const int refreshes = int(
+        sent.filter(QRegularExpression(QStringLiteral("^select id,\"gmrq\" from \"dat\" where id in \\(")))
+            .size());
+    ASSERT_GE(refreshes, 1) << sent.join(QLatin1Char('\n')).toStdString();
+    ASSERT_LE(refreshes, 2) << sent.join(QLatin1Char('\n')).toStdString();
+    const int screenful = db_detail::ChunkCache::kChunkRows; // the grid's rows are read a chunk at a time
+    EXPECT_LE(form->Query1->RowsRead() - readBefore, quint64(2 + refreshes * screenful))
+        << "rows read again beyond the changed ones and a screenful";
+    // Sent: the refreshes' own statements (a keyed select each), and for each refresh the level's
+    // two counts and the screenful's read.
+    const int allowed = StatementsForChangedRows(2, 200) + (refreshes - 1) + refreshes * (2 + 1);
+    EXPECT_LE(int(sent.size()), allowed) << sent.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -119,6 +119,17 @@ class OfficerFailures : public ThroughProxy, public ::testing::WithParamInterfac
         EXPECT_EQ(grid->viewport()->grab().toImage().pixelColor(cell.Left + 1, cell.Top + 1),
                   ColorToQColor(clLime));
     }
+    // From now on the server counts every row it updates in `dat`, whoever sends the update.
+    void CountUpdates() {
+        other->Exec(QStringLiteral("create table updates (qysh text)"));
+        other->Exec(QStringLiteral("create function count_update() returns trigger language plpgsql as $f$ "
+                                   "begin insert into updates values (new.qysh); return null; end $f$"));
+        other->Exec(QStringLiteral(
+            "create trigger counted after update on dat for each row execute function count_update()"));
+    }
+    qint64 Updates(const QString &taxNo) {
+        return other->Count(QStringLiteral("select * from updates where qysh = $1"), {taxNo});
+    }
     // A grid edit of OLD's name, made as the register fails, which `post` writes; once the
     // server is back, `post` again.
     void EditThenPost(const std::function<void()> &post);
@@ -170,6 +181,7 @@ TEST_P(OfficerFailures, SaveFromTheEntryRow) {
 // normal post, with no message and nothing written again.
 void OfficerFailures::EditThenPost(const std::function<void()> &post) {
     AddServerRow(QStringLiteral("OLD2"), 4);
+    CountUpdates();
     Click(form->SpeedButton1);
     ClickCell(Position(QStringLiteral("qymc")), DisplayRowOf(QStringLiteral("OLD")));
     Fail();
@@ -177,6 +189,7 @@ void OfficerFailures::EditThenPost(const std::function<void()> &post) {
     post();
 
     if (GetParam() == Failure::LostAnswer) {
+        EXPECT_EQ(Updates(QStringLiteral("OLD")), 1) << "the edit whose answer was lost was sent again";
         EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(proxy.AnswersLost(), 1);
         EXPECT_EQ(form->Query1->State(), TDataSetState::dsBrowse) << "no longer pending";
@@ -205,6 +218,12 @@ void OfficerFailures::EditThenPost(const std::function<void()> &post) {
     EXPECT_EQ(form->Query1->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(ServerValue(QStringLiteral("OLD"), QStringLiteral("qymc")), QStringLiteral("改名"));
     EXPECT_EQ(ServerRows(), 2);
+    // Refused before it went out, the edit is written once, when the server is back. Its fate
+    // unknown, it may have been written before too.
+    if (GetParam() == Failure::LostAnswerAndGone)
+        EXPECT_LE(Updates(QStringLiteral("OLD")), 2);
+    else
+        EXPECT_EQ(Updates(QStringLiteral("OLD")), 1);
 }
 
 TEST_P(OfficerFailures, EditingInTheGrid) {
@@ -241,7 +260,17 @@ TEST_P(OfficerFailures, ImportingFromTheTray) {
         EXPECT_EQ(NewRows(), 1);
     } else {
         EXPECT_TRUE(said.contains(QStringLiteral("没有导入"))) << said.toStdString();
+        // Whatever the program sent before giving up is still on its way: once the server has
+        // taken it all and ended every connection made before, nothing more can come of it.
+        const QString forwarded = other->Scalar(QStringLiteral("select clock_timestamp()::text")).value();
         proxy.Forward();
+        EXPECT_TRUE(WaitFor([&] {
+            return other->Count(
+                       QStringLiteral("select 1 from pg_stat_activity where datname = current_database() "
+                                      "and backend_type = 'client backend' and pid <> pg_backend_pid() "
+                                      "and backend_start < $1::timestamptz"),
+                       {forwarded}) == 0;
+        })) << "a connection from before the network came back is still open at the server";
         EXPECT_EQ(NewRows(), 0);
     }
     EXPECT_EQ(form->Query1->RecordCount(), 1) << "the rows the grid had";
