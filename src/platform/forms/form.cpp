@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "forms/application.h"
+#include "forms/click_focus.h"
 #include "forms/events.h"
 #include "forms/window_resize.h"
 
@@ -12,7 +13,7 @@
 #include <QShowEvent>
 #include <algorithm>
 
-TForm::TForm(TComponent *Owner) : QWidget(nullptr), owner_(Owner) {}
+TForm::TForm(TComponent *Owner) : QWidget(nullptr), owner_(Owner) { ActivateOnClick(this); }
 
 TForm::~TForm() = default;
 
