@@ -38,6 +38,8 @@ class OnceExposed : public QObject {
 
 void TForm1::FollowTheTrayHost() {
     if (!TrayHost) TrayHost = new TrayHostWatch([this](bool present) { TrayHostChanged(present); }, this);
+    // A button that is always there always shows the program's name.
+    if (!TaskbarButtonCanBeHidden()) SetCaption(ProgramName);
     if (!TrayHost->Present()) SetTaskbarButton(true);
 }
 
@@ -74,7 +76,7 @@ void TForm1::SetTaskbarButton(bool shown) {
     if (shown) {
         FormCaption = Caption();
         SetCaption(ProgramName);
-    } else {
+    } else if (TaskbarButtonCanBeHidden()) {
         SetCaption(FormCaption);
     }
     const bool wasVisible = isVisible();

@@ -70,6 +70,7 @@ void TForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous() || shownOnce_) return;
     shownOnce_ = true;
+    KeepWindowAtItsSize(this); // the show event comes before the window is mapped
     FireEvent(OnShow, static_cast<TObject *>(this));
     if (Position == poDesktopCenter) {
         QScreen *screen = QGuiApplication::primaryScreen();
