@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 #include "desktop/taskbar_state.h"
 #include "desktop/tray_host.h"
+#include "sysutils/moments.h"
 
 #include <QEvent>
 #include <QWindow>
@@ -48,6 +49,7 @@ bool TForm1::TrayHostPresent() const {
 }
 
 void TForm1::TrayHostChanged(bool present) {
+    LogMoment(present ? "tray-shows-icon" : "tray-gone");
     const bool putAway = isMinimized() || Width() == 0;
     SetTaskbarButton(!present);
     if (!isVisible()) return; // not shown yet: the first showing does the rest

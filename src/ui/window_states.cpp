@@ -4,6 +4,7 @@
 #include "desktop/taskbar_state.h"
 #include "desktop/tray_host.h"
 #include "forms/screen_fit/screen_fit.h"
+#include "sysutils/moments.h"
 #include "sysutils/param_str.h"
 
 #include <QGuiApplication>
@@ -31,6 +32,7 @@ void TForm1::FormShow(TObject *) {
     if (TrayHost) TrayHost->Poll();
     // Without a notification area nothing could bring a narrowed window back.
     if (ParamStr(1) == QLatin1String("1") && TrayHostPresent()) NarrowWindow();
+    LogMoment("first-showing");
 }
 
 void TForm1::NarrowWindow() {
