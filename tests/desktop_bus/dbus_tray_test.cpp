@@ -28,7 +28,7 @@ class DBusTray : public DesktopTest {
 
     QProcessEnvironment BusEnvironment() const {
         QProcessEnvironment environment;
-        environment.insert(QStringLiteral("RUVO_DEBUG_TRAY"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("RUVO_MOMENTS"), QStringLiteral("1"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
         return environment;
@@ -161,6 +161,12 @@ class DBusTray : public DesktopTest {
         return {taxNumber, QStringLiteral("企业") + taxNumber, {}, {}, TodayDayNumber() - 10, 10, officer};
     }
 
+    // Waits until the program has looked for its tray `times` more times.
+    bool WaitForLooks(RuvoInstance &ruvo, int times) {
+        const qsizetype before = ruvo.Output().count(QStringLiteral("moment tray-looked"));
+        return WaitUntil([&] { return ruvo.Output().count(QStringLiteral("moment tray-looked")) >= before + times; });
+    }
+
     PrivateSession bus;
 };
 
@@ -218,50 +224,60 @@ TEST_F(DBusTray, TheItemServesTheTrayMenuAndActivateRestores) {
 // items at each opening, an officer is chosen there and "登录时启动" toggled. The tray's item
 // stays the one the watcher was given, its tooltip following the choice. When the host
 // leaves while the watcher stays, nothing shows the item any more: a task-bar button again.
-// With the watcher there before ruvo the item is Qt's; with the watcher after it, ruvo's own.
+// The tray is there before ruvo starts, or comes after it.
 class PanelHost : public DBusTray, public testing::WithParamInterface<bool> {};
 
 TEST_P(PanelHost, ChoosesAnOfficerAndTogglesLoginStartThroughThePanelsMenuLibrary) {
-    const bool watcherFirst = GetParam();
+    const bool trayFirst = GetParam();
     WriteOfficers();
     ProcessPointer watcher;
-    if (watcherFirst) watcher = bus.StartWatcher(false);
+    std::unique_ptr<MenuHost> host;
+    if (trayFirst) {
+        watcher = bus.StartWatcher(false);
+        host = std::make_unique<MenuHost>();
+    }
     const auto ruvo = Start({QStringLiteral("1")}, BusEnvironment());
     const auto window = ruvo->WaitForWindow();
     ASSERT_TRUE(window) << ruvo->Output().toStdString();
-    if (!watcherFirst) watcher = bus.StartWatcher(false);
+    if (!trayFirst) watcher = bus.StartWatcher(false);
     ASSERT_TRUE(watcher);
     const QString named = WaitForItem(*watcher);
     ASSERT_FALSE(named.isEmpty()) << ruvo->Output().toStdString();
-    // A watcher with no host shows nothing: the window keeps its task-bar button.
-    EXPECT_FALSE(session->WmState(*window).contains(kSkipTaskbar));
+    // ruvo's own item, whichever came first: every D-Bus tray reads the menu served one way.
+    EXPECT_TRUE(named.startsWith(QStringLiteral("org.kde.StatusNotifierItem-"))) << named.toStdString();
+    if (!trayFirst) {
+        // A watcher with no host shows nothing: the window keeps its task-bar button.
+        EXPECT_FALSE(session->WmState(*window).contains(kSkipTaskbar));
+        host = std::make_unique<MenuHost>();
+    }
+    ASSERT_TRUE(host->Registered());
+    ASSERT_EQ(host->WaitForItem(waitMs), named);
+    // No task-bar button: kept off the task bar, or narrowed away by "1".
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto info = session->Info(*window);
+        return session->WmState(*window).contains(kSkipTaskbar) || (info && !info->viewable);
+    })) << "a host showing the item, yet the window keeps its task-bar button";
 
-    MenuHost host;
-    ASSERT_TRUE(host.Registered());
-    ASSERT_EQ(host.WaitForItem(waitMs), named);
-    EXPECT_TRUE(WaitUntil([&] { return session->WmState(*window).contains(kSkipTaskbar); }))
-        << "a host showing the item, yet the window keeps its task-bar button";
-
-    const auto menu = host.Ask(QStringLiteral("menu"));
+    const auto menu = host->Ask(QStringLiteral("menu"));
     ASSERT_TRUE(menu);
     EXPECT_TRUE(menu->contains(QStringLiteral("|我的企业|登录时启动|")) && menu->endsWith(QStringLiteral("|退出|")))
         << menu->toStdString();
 
-    const QStringList first = host.Open(QStringLiteral("我的企业"));
+    const QStringList first = host->Open(QStringLiteral("我的企业"));
     const QRegularExpression officer(QStringLiteral("^(\\d+):(.*):(\\d)$"));
     QStringList labels;
     for (const QString &entry : first) labels << officer.match(entry).captured(2) + officer.match(entry).captured(3);
     EXPECT_EQ(labels, (QStringList{QStringLiteral("全部企业1"), QStringLiteral("李四0"), QStringLiteral("张三0")}))
         << first.join(' ').toStdString();
-    const auto layoutsBefore = host.Ask(QStringLiteral("layouts"));
-    EXPECT_EQ(host.Open(QStringLiteral("我的企业")), first) << "a second opening gave the officers new items";
-    EXPECT_EQ(host.Ask(QStringLiteral("layouts")), layoutsBefore) << "the menu was laid out anew with nothing changed";
+    const auto layoutsBefore = host->Ask(QStringLiteral("layouts"));
+    EXPECT_EQ(host->Open(QStringLiteral("我的企业")), first) << "a second opening gave the officers new items";
+    EXPECT_EQ(host->Ask(QStringLiteral("layouts")), layoutsBefore) << "the menu was laid out anew with nothing changed";
 
-    ASSERT_TRUE(host.Ask(QStringLiteral("click 我的企业/张三")));
+    ASSERT_TRUE(host->Ask(QStringLiteral("click 我的企业/张三")));
     EXPECT_TRUE(WaitUntil([&] { return ChosenOfficer() == QStringLiteral("张三"); }))
         << "the choice made through the panel's library was not kept";
-    EXPECT_TRUE(WaitUntil([&] { return host.State(QStringLiteral("我的企业/张三")) == 1; }));
-    EXPECT_EQ(host.State(QStringLiteral("我的企业/全部企业")), 0);
+    EXPECT_TRUE(WaitUntil([&] { return host->State(QStringLiteral("我的企业/张三")) == 1; }));
+    EXPECT_EQ(host->State(QStringLiteral("我的企业/全部企业")), 0);
     const Item item = ItemOf(named);
     EXPECT_TRUE(WaitUntil([&] {
         return Call(item.service, item.path, QStringLiteral("org.freedesktop.DBus.Properties.Get"),
@@ -270,27 +286,36 @@ TEST_P(PanelHost, ChoosesAnOfficerAndTogglesLoginStartThroughThePanelsMenuLibrar
     })) << "the item's tooltip does not follow the officer chosen";
 
     const QString autostart = session->Home() + QStringLiteral("/.config/autostart/ruvo.desktop");
-    ASSERT_EQ(host.State(QStringLiteral("登录时启动")), 0);
-    ASSERT_TRUE(host.Ask(QStringLiteral("click 登录时启动")));
+    ASSERT_EQ(host->State(QStringLiteral("登录时启动")), 0);
+    ASSERT_TRUE(host->Ask(QStringLiteral("click 登录时启动")));
     EXPECT_TRUE(WaitUntil([&] { return QFile::exists(autostart); })) << "登录时启动 chosen, no autostart entry";
-    EXPECT_TRUE(WaitUntil([&] { return host.State(QStringLiteral("登录时启动")) == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return host->State(QStringLiteral("登录时启动")) == 1; }));
 
     // One item all along: none went, none came beside it.
     const QByteArray printed = watcher->readAllStandardOutput();
     EXPECT_FALSE(printed.contains("item ")) << printed.toStdString();
     EXPECT_FALSE(printed.contains("gone ")) << printed.toStdString();
 
-    host.Leave();
+    // The looks for the tray, every two seconds, go over the connection the program has.
+    while (watcher->waitForReadyRead(200)) watcher->readAllStandardOutput();
+    watcher->readAllStandardOutput();
+    ASSERT_TRUE(WaitForLooks(*ruvo, 3));
+    QByteArray during;
+    while (watcher->waitForReadyRead(200)) during += watcher->readAllStandardOutput();
+    EXPECT_FALSE(during.contains("connection ")) << "looking for the tray opened connections: "
+                                                 << during.toStdString();
+
+    host->Leave();
     EXPECT_TRUE(WaitUntil([&] { return !session->WmState(*window).contains(kSkipTaskbar); }))
         << "the host went, the watcher stayed: the window has no way back but a task-bar button";
-    const QString complaints = host.Errors() + ruvo->Output();
+    const QString complaints = host->Errors() + ruvo->Output();
     for (const char *word : {"UnknownMethod", "No such method", "Unregistered", "CRITICAL", "WARNING"})
         EXPECT_FALSE(complaints.contains(QLatin1String(word))) << complaints.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(DBusTray, PanelHost, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool> &info) {
-                             return info.param ? "QtsItem" : "RuvosOwnItem";
+                             return info.param ? "TrayFirst" : "TrayLater";
                          });
 
 // No tray of either kind as ruvo starts, so Qt settles on X icons for good; a D-Bus tray that

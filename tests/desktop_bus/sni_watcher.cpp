@@ -3,10 +3,12 @@
 // counts a tray host as registered from the start; without it a host counts while one that
 // registered (RegisterStatusNotifierHost) is on the bus. It prints "ready" once it holds the
 // name, "item <service><path>" for each item that registers and "gone <service><path>" for each
-// whose name leaves the bus, "host <service>" and "host gone <service>" for hosts.
+// whose name leaves the bus, "host <service>" and "host gone <service>" for hosts, and
+// "connection <name>" for each connection that comes to the bus after it.
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QStringList>
@@ -95,6 +97,16 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "sni_watcher: %s\n", qPrintable(bus.lastError().message()));
         return 1;
     }
+    // A connection's unique name, owned for the first time.
+    struct Connections : QObject {
+        void Owner(const QString &name, const QString &oldOwner, const QString &) {
+            if (!name.startsWith(QLatin1Char(':')) || !oldOwner.isEmpty()) return;
+            std::printf("connection %s\n", qPrintable(name));
+            std::fflush(stdout);
+        }
+    } connections;
+    QObject::connect(bus.interface(), &QDBusConnectionInterface::serviceOwnerChanged, &connections,
+                     &Connections::Owner);
     std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();

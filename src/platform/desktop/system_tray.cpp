@@ -1,7 +1,6 @@
 #include "desktop/system_tray.h"
 
 #include "desktop/qt_tray_kind.h"
-#include "desktop/status_notifier/status_notifier_host.h"
 #include "desktop/status_notifier/status_notifier_item.h"
 #include "forms/events.h"
 #include "forms/form.h"
@@ -24,9 +23,11 @@ bool DesktopLess() {
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-// Qt chose X icons as the program started; off X (Wayland) no tray would ever show one.
-bool QtIconReachesNoTray() {
-    return !DesktopLess() && QGuiApplication::platformName() != QLatin1String("xcb") && !QtTrayIconsAreDBusItems();
+// Qt's icon serves X trays only. Where its icons are D-Bus items the program's own item serves
+// instead, so that every D-Bus tray reads the same menu, served one way; and off X (Wayland) an
+// X icon would reach no tray at all.
+bool QtIconServesAnXTray() {
+    return DesktopLess() || (QGuiApplication::platformName() == QLatin1String("xcb") && !QtTrayIconsAreDBusItems());
 }
 
 // Further mouse messages a tray activation may carry; the program acts on none of them.
@@ -58,7 +59,7 @@ QSystemTrayIcon *SystemTray::Find(const QWidget *window, quint32 id) const {
 void SystemTray::Add(const TNotifyIconData &data) {
     if (!data.hWnd || FindEntry(data.hWnd, data.uID) != entries_.end()) return;
     Entry entry{data.hWnd, data.uID, nullptr, nullptr};
-    if (!QtIconReachesNoTray()) entry.icon = QtIcon(data);
+    if (QtIconServesAnXTray()) entry.icon = QtIcon(data);
     const auto removed = std::ranges::find_if(
         removed_, [&](const Entry &gone) { return gone.window == data.hWnd && gone.id == data.uID; });
     if (removed != removed_.end() && removed->ownItem) {
@@ -89,23 +90,16 @@ std::unique_ptr<QSystemTrayIcon> SystemTray::QtIcon(const TNotifyIconData &data)
                     if (window) Deliver(window, id, message, reason);
                 });
     }
+    // An X icon is left without the menu: it would pop it up by itself, beside the program's own.
     icon->show();
-    if (QtTrayIconsAreDBusItems()) ProgramItemOffered();
-    // A D-Bus icon serves its context menu over D-Bus, for the tray to show itself: taking the
-    // menu, it gives it a platform menu. An X icon would pop the menu up by itself, beside the
-    // program's own: it is left without one.
-    if (QMenu *menu = MenuOf(data.hWnd)) {
-        icon->setContextMenu(menu);
-        if (!menu->platformMenu()) icon->setContextMenu(nullptr);
-    }
     return icon;
 }
 
-// Qt's X icon never reaches a D-Bus tray that starts after the program: the program's own
-// item stands ready for one, kept back under X while an X tray holds the icon. Off X it is
-// the program's only item.
+// The program's own item, for D-Bus trays: beside Qt's X icon (which never reaches a D-Bus tray)
+// it stands ready for one, kept back while an X tray holds the icon; elsewhere it is the
+// program's only item.
 std::unique_ptr<StatusNotifierItem> SystemTray::OwnItem(const TNotifyIconData &data) {
-    if (DesktopLess() || QtTrayIconsAreDBusItems()) return nullptr;
+    if (DesktopLess()) return nullptr;
     std::function<void(StatusNotifierItem::Click)> clicked;
     if (data.uFlags & NIF_MESSAGE) {
         clicked = [this, window = QPointer<QWidget>(data.hWnd), id = data.uID,
@@ -117,8 +111,7 @@ std::unique_ptr<StatusNotifierItem> SystemTray::OwnItem(const TNotifyIconData &d
         };
     }
     std::function<bool()> wanted;
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        wanted = [] { return !QSystemTrayIcon::isSystemTrayAvailable(); };
+    if (QtIconServesAnXTray()) wanted = [] { return !QSystemTrayIcon::isSystemTrayAvailable(); };
     return std::make_unique<StatusNotifierItem>(data.uFlags & NIF_ICON ? data.hIcon : QIcon(),
                                                 data.uFlags & NIF_TIP ? TipOf(data) : QString(),
                                                 MenuOf(data.hWnd), std::move(clicked), std::move(wanted));

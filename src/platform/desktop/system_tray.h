@@ -12,10 +12,9 @@
 #include <optional>
 #include <vector>
 
-// The notification area on QSystemTrayIcon (StatusNotifierItem where a host
-// runs, XEmbed otherwise; an XEmbed icon docks when a tray appears later, and beside it the
-// program's own StatusNotifierItem waits for a D-Bus tray that appears later).
-// Icons are keyed by (window, identifier).
+// The notification area: an X tray through Qt's XEmbed icon (it docks when a tray appears
+// later), a D-Bus tray through the program's own StatusNotifierItem, on X beside the X icon and
+// kept back while an X tray holds that one. Icons are keyed by (window, identifier).
 class SystemTray final : public QObject {
   public:
     static SystemTray &Instance();

@@ -4,6 +4,8 @@
 #include "desktop/qt_tray_kind.h"
 #include "desktop/status_notifier/status_notifier_host.h"
 
+#include "sysutils/moments.h"
+
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 
@@ -31,6 +33,7 @@ TrayHostWatch::TrayHostWatch(std::function<void(bool)> changed, QObject *parent)
 
 void TrayHostWatch::Poll() {
     const bool present = CurrentDesktopShell().TrayHostPresent();
+    LogMoment("tray-looked");
     if (present == present_) return;
     present_ = present;
     if (changed_) changed_(present);
