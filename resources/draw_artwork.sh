@@ -90,6 +90,8 @@ face "$work/alert_face.png" 127 "$work/alert_picture.png" "预警提示"
     -draw 'ellipse 62,27 12,4 0,360' -draw 'ellipse 62,21 12,4 0,360' \
     "$work/corner.png"
 
+# The panel's right line lies in column 677, the last one the first showing (678 wide) draws;
+# a restored window (680) shows it too.
 "$im" -size 680x581 xc:'#eef1f5' \
     "$work/band.png" -geometry +0+0 -composite \
     "$work/logo.png" -geometry +12+9 -composite \
@@ -99,8 +101,8 @@ face "$work/alert_face.png" 127 "$work/alert_picture.png" "预警提示"
     "$work/close.png" -geometry +621+3 -composite \
     "$work/entry_face.png" -geometry +309+45 -composite \
     "$work/alert_face.png" -geometry +468+45 -composite \
-    -fill white -stroke '#a3aab1' -draw 'rectangle 1,78 678,529' \
-    -stroke '#d3d8dd' -draw 'line 2,530 678,530' \
+    -fill white -stroke '#a3aab1' -draw 'rectangle 1,78 677,529' \
+    -stroke '#d3d8dd' -draw 'line 2,530 676,530' \
     "$work/corner.png" -geometry +6+532 -composite \
     -strip -type TrueColor -colorspace sRGB \
     -sampling-factor 1x1,1x1,1x1 -interlace none -quality 92 \

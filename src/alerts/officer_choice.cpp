@@ -53,19 +53,10 @@ void TForm1::AddOfficerMenu() {
 }
 
 // The register is read each time the submenu opens: names come and go with its rows. A name
-// chosen that no row carries stays listed, checked.
+// chosen that no row carries stays listed, checked. The items are made anew only when the names
+// changed: a tray that holds the submenu open goes on choosing the items it was shown.
 void TForm1::ShowOfficers() {
     QMenu *submenu = OfficerItem->Action()->menu();
-    submenu->clear();
-    auto *group = new QActionGroup(submenu);
-    const auto add = [&](const QString &caption, const QString &name) {
-        QAction *item = submenu->addAction(caption);
-        item->setCheckable(true);
-        item->setChecked(name == OfficerName);
-        group->addAction(item);
-        connect(item, &QAction::triggered, this, [this, name] { RunGuarded([&] { ChooseOfficer(name); }); });
-    };
-    add(QStringLiteral("全部企业"), QString());
     QStringList names;
     try {
         names = OfficerNames();
@@ -73,9 +64,27 @@ void TForm1::ShowOfficers() {
         // A register out of reach lists no names; the choice made stays as it is.
     }
     if (!OfficerName.isEmpty() && !names.contains(OfficerName)) names.prepend(OfficerName);
-    if (!names.isEmpty()) submenu->addSeparator();
-    for (const QString &name : names)
-        add(name, name);
+    names.prepend(QString()); // 全部企业
+
+    QStringList shown;
+    for (const QAction *item : submenu->actions())
+        if (item->isCheckable()) shown << item->data().toString();
+    if (shown != names) {
+        submenu->clear();
+        // One group for the submenu's life: the items that go leave it as they are deleted.
+        auto *group = submenu->findChild<QActionGroup *>();
+        if (!group) group = new QActionGroup(submenu);
+        for (const QString &name : names) {
+            if (!name.isEmpty() && submenu->actions().size() == 1) submenu->addSeparator();
+            QAction *item = submenu->addAction(name.isEmpty() ? QStringLiteral("全部企业") : name);
+            item->setData(name);
+            item->setCheckable(true);
+            group->addAction(item);
+            connect(item, &QAction::triggered, this, [this, name] { RunGuarded([&] { ChooseOfficer(name); }); });
+        }
+    }
+    for (QAction *item : submenu->actions())
+        if (item->isCheckable()) item->setChecked(item->data().toString() == OfficerName);
 }
 
 void TForm1::ChooseOfficer(const QString &name) {

@@ -15,6 +15,11 @@ void SayRegisterAway(const EDatabaseError &error) {
     std::fprintf(stderr, "ruvo: %s\n", qUtf8Printable(error.Message()));
     ShowMessage(RegisterAwayText(error, DefaultDatabase()->Describe()));
 }
+// A file register another program holds: said in the program's words, as a refused save is.
+void SayRegisterHeld(const EDatabaseError &error) {
+    std::fprintf(stderr, "ruvo: %s\n", qUtf8Printable(error.Message()));
+    ShowMessage(RegisterHeldText());
+}
 } // namespace
 
 // Whatever action met the server away, and wherever it was not caught on the way, the officer
@@ -24,6 +29,7 @@ void TForm1::CatchRegisterAway() {
         try {
             std::rethrow_exception(failure);
         } catch (const EDatabaseError &error) {
+            if (error.Cause() == TDbErrorCause::Locked) return SayRegisterHeld(error);
             if (!RegisterAway(error)) return Application->ShowException(failure);
             SayRegisterAway(error);
             ShowRegisterAway();

@@ -7,8 +7,9 @@
 // Replacing a query's statement: close, clear, add the one line, then open.
 
 void TForm1::ReloadListing(TListing listing) {
-    // A listing the server could not replace stays on screen rather than an empty grid.
-    if (Query1->Active() && DefaultDatabase()->Kind() == TDatabase::TKind::Server) {
+    // A listing that could not be replaced (a server away, a file held by another program)
+    // stays on screen rather than an empty grid.
+    if (Query1->Active()) {
         try {
             DefaultDatabase()->HasTable(QStringLiteral("dat"));
         } catch (const EDatabaseError &error) {

@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 #include "desktop/taskbar_state.h"
 #include "desktop/tray_host.h"
+#include "sysutils/moments.h"
 
 #include <QEvent>
 #include <QWindow>
@@ -38,6 +39,8 @@ class OnceExposed : public QObject {
 
 void TForm1::FollowTheTrayHost() {
     if (!TrayHost) TrayHost = new TrayHostWatch([this](bool present) { TrayHostChanged(present); }, this);
+    // A button that is always there always shows the program's name.
+    if (!TaskbarButtonCanBeHidden()) SetCaption(ProgramName);
     if (!TrayHost->Present()) SetTaskbarButton(true);
 }
 
@@ -46,6 +49,7 @@ bool TForm1::TrayHostPresent() const {
 }
 
 void TForm1::TrayHostChanged(bool present) {
+    LogMoment(present ? "tray-shows-icon" : "tray-gone");
     const bool putAway = isMinimized() || Width() == 0;
     SetTaskbarButton(!present);
     if (!isVisible()) return; // not shown yet: the first showing does the rest
@@ -74,7 +78,7 @@ void TForm1::SetTaskbarButton(bool shown) {
     if (shown) {
         FormCaption = Caption();
         SetCaption(ProgramName);
-    } else {
+    } else if (TaskbarButtonCanBeHidden()) {
         SetCaption(FormCaption);
     }
     const bool wasVisible = isVisible();

@@ -2,7 +2,9 @@
 // back) and restored at 680 wide, centred on the primary screen.
 #include "app/Unit1.h"
 #include "desktop/taskbar_state.h"
+#include "desktop/tray_host.h"
 #include "forms/screen_fit/screen_fit.h"
+#include "sysutils/moments.h"
 #include "sysutils/param_str.h"
 
 #include <QGuiApplication>
@@ -26,8 +28,11 @@ void TForm1::FitScaleToTheScreen() {
 }
 
 void TForm1::FormShow(TObject *) {
+    // The tray icon was added after the first look: a D-Bus tray counts once it shows the item.
+    if (TrayHost) TrayHost->Poll();
     // Without a notification area nothing could bring a narrowed window back.
     if (ParamStr(1) == QLatin1String("1") && TrayHostPresent()) NarrowWindow();
+    LogMoment("first-showing");
 }
 
 void TForm1::NarrowWindow() {

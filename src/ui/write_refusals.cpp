@@ -36,6 +36,10 @@ QString StartUpRefusalText(const EDatabaseError &error) {
     return QStringLiteral("数据文件正被其他程序占用：购买天数未能更新，修改暂时无法保存。");
 }
 
+QString RegisterHeldText() {
+    return QStringLiteral("登记簿正被其他程序占用，这次没有做成，请稍后再试。");
+}
+
 bool RegisterAway(const EDatabaseError &error) {
     return error.Cause() == TDbErrorCause::Unreachable || error.Cause() == TDbErrorCause::LoginRefused ||
            error.Cause() == TDbErrorCause::Unconfirmed;

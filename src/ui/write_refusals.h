@@ -22,6 +22,10 @@ bool RegisterRefusesWrites(const EDatabaseError &error);
 // What the officer is told of that once, at start.
 QString StartUpRefusalText(const EDatabaseError &error);
 
+// What the officer is told when an action met the file register held by another program; the
+// grid keeps the rows it shows.
+QString RegisterHeldText();
+
 // Whether the failure is a server register away (cannot be reached, or refused the login):
 // the work can go on once it answers again.
 bool RegisterAway(const EDatabaseError &error);

@@ -124,7 +124,9 @@ TEST_F(BackgroundPicture, RegionsLieWhereTheControlsAre) {
         {"panel frame, left", 1, 300, IsFrameGrey},
         {"panel under the grid", 300, 300, IsWhite},
         {"panel under the entry row", 600, 508, IsWhite},
-        {"panel, rightmost column of the grid", 677, 200, IsWhite},
+        {"panel, rightmost column inside the frame", 676, 200, IsWhite},
+        // The last column a first showing draws, 678 wide.
+        {"panel frame, right", 677, 510, IsFrameGrey},
     };
     for (const auto &p : probes) {
         const QColor c = picture->pixelColor(p.x, p.y);

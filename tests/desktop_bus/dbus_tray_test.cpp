@@ -4,10 +4,13 @@
 // left click on the item) brings the window back; a D-Bus tray that starts after ruvo gets
 // the item too. Read as a tray reads it, with gdbus.
 #include "desktop_test.h"
+#include "menu_host.h"
 #include "private_session.h"
 #include "window_places.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 
 namespace {
 
@@ -25,6 +28,7 @@ class DBusTray : public DesktopTest {
 
     QProcessEnvironment BusEnvironment() const {
         QProcessEnvironment environment;
+        environment.insert(QStringLiteral("RUVO_MOMENTS"), QStringLiteral("1"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
         return environment;
@@ -123,10 +127,51 @@ class DBusTray : public DesktopTest {
              {id, QStringLiteral("clicked"), QStringLiteral("<0>"), QStringLiteral("0")});
     }
 
+    // The submenu's labelled entries, as the host reads them once it said it opens it.
+    std::vector<Entry> OpenSubmenu(const Item &item, const QString &id) {
+        Call(item.service, item.menu, QStringLiteral("com.canonical.dbusmenu.AboutToShow"), {id});
+        const QString layout = Call(item.service, item.menu, QStringLiteral("com.canonical.dbusmenu.GetLayout"),
+                                    {id, QStringLiteral("1"), QStringLiteral("[]")});
+        std::vector<Entry> entries;
+        const QRegularExpression entry(QStringLiteral("<\\((\\d+), \\{([^}]*)\\}"));
+        for (auto it = entry.globalMatch(layout); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QRegularExpressionMatch label =
+                QRegularExpression(QStringLiteral("'label': <'([^']*)'>")).match(m.captured(2));
+            if (label.hasMatch()) entries.push_back({m.captured(1), label.captured(1), m.captured(2)});
+        }
+        return entries;
+    }
+
+    // The officer whose enterprises ruvo follows, as it keeps it.
+    QString ChosenOfficer() const {
+        return QSettings(session->Home() + QStringLiteral("/.config/ruvo/ruvo.conf"), QSettings::IniFormat)
+            .value(QStringLiteral("officer/name"))
+            .toString();
+    }
+
+    // Two officers' enterprises, in place of the empty register.
+    void WriteOfficers() {
+        QFile::remove(folder.Register());
+        WriteRows({OfficersRow(QStringLiteral("A1"), QStringLiteral("张三")),
+                   OfficersRow(QStringLiteral("A2"), QStringLiteral("李四"))});
+    }
+
+    static RegisterRow OfficersRow(const QString &taxNumber, const QString &officer) {
+        return {taxNumber, QStringLiteral("企业") + taxNumber, {}, {}, TodayDayNumber() - 10, 10, officer};
+    }
+
+    // Waits until the program has looked for its tray `times` more times.
+    bool WaitForLooks(RuvoInstance &ruvo, int times) {
+        const qsizetype before = ruvo.Output().count(QStringLiteral("moment tray-looked"));
+        return WaitUntil([&] { return ruvo.Output().count(QStringLiteral("moment tray-looked")) >= before + times; });
+    }
+
     PrivateSession bus;
 };
 
 TEST_F(DBusTray, TheItemServesTheTrayMenuAndActivateRestores) {
+    WriteOfficers();
     const auto watcher = bus.StartWatcher(true);
     ASSERT_TRUE(watcher);
     const auto ruvo = Start({QStringLiteral("1")}, BusEnvironment());
@@ -136,9 +181,36 @@ TEST_F(DBusTray, TheItemServesTheTrayMenuAndActivateRestores) {
     const QString quit = CheckTrayMenu(item);
     ASSERT_FALSE(quit.isEmpty());
 
-    // A left click on the item: the window, narrowed by "1", comes back.
+    // "我的企业" read and chosen over the bus: the register's officers, under 全部企业.
+    QString officers;
+    for (const Entry &entry : MenuEntries(item))
+        if (entry.label == QStringLiteral("我的企业")) officers = entry.id;
+    ASSERT_FALSE(officers.isEmpty());
+    const std::vector<Entry> names = OpenSubmenu(item, officers);
+    QStringList labels;
+    QString zhang;
+    for (const Entry &entry : names) {
+        labels << entry.label;
+        if (entry.label == QStringLiteral("张三")) zhang = entry.id;
+    }
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("全部企业"), QStringLiteral("李四"), QStringLiteral("张三")}));
+    ASSERT_FALSE(zhang.isEmpty());
+    Choose(item, zhang);
+    EXPECT_TRUE(WaitUntil([&] { return ChosenOfficer() == QStringLiteral("张三"); }))
+        << "choosing an officer over the bus was not kept: " << ChosenOfficer().toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const Entry &entry : OpenSubmenu(item, officers))
+            if (entry.id == zhang) return entry.properties.contains(QStringLiteral("'toggle-state': <1>"));
+        return false;
+    })) << "the officer chosen is not checked, or its item changed";
+
+    // "1" narrowed the window away; a left click on the item brings it back.
     const auto window = ruvo->WaitForWindow();
     ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto info = session->Info(*window);
+        return info && !info->viewable;
+    })) << "\"1\" left the window shown beside its tray item" << ruvo->Output().toStdString();
     Activate(item);
     EXPECT_TRUE(WaitForMapped(*window)) << "Activate did not bring the window back";
 
@@ -146,6 +218,105 @@ TEST_F(DBusTray, TheItemServesTheTrayMenuAndActivateRestores) {
     Choose(item, quit);
     EXPECT_EQ(ruvo->WaitForExit(), 0);
 }
+
+// A tray host as the desktops' panels are, reading the menu with libdbusmenu-glib (which asks
+// with AboutToShowGroup and EventGroup): "我的企业" opens with the register's officers, the same
+// items at each opening, an officer is chosen there and "登录时启动" toggled. The tray's item
+// stays the one the watcher was given, its tooltip following the choice. When the host
+// leaves while the watcher stays, nothing shows the item any more: a task-bar button again.
+// The tray is there before ruvo starts, or comes after it.
+class PanelHost : public DBusTray, public testing::WithParamInterface<bool> {};
+
+TEST_P(PanelHost, ChoosesAnOfficerAndTogglesLoginStartThroughThePanelsMenuLibrary) {
+    const bool trayFirst = GetParam();
+    WriteOfficers();
+    ProcessPointer watcher;
+    std::unique_ptr<MenuHost> host;
+    if (trayFirst) {
+        watcher = bus.StartWatcher(false);
+        host = std::make_unique<MenuHost>();
+    }
+    const auto ruvo = Start({QStringLiteral("1")}, BusEnvironment());
+    const auto window = ruvo->WaitForWindow();
+    ASSERT_TRUE(window) << ruvo->Output().toStdString();
+    if (!trayFirst) watcher = bus.StartWatcher(false);
+    ASSERT_TRUE(watcher);
+    const QString named = WaitForItem(*watcher);
+    ASSERT_FALSE(named.isEmpty()) << ruvo->Output().toStdString();
+    // ruvo's own item, whichever came first: every D-Bus tray reads the menu served one way.
+    EXPECT_TRUE(named.startsWith(QStringLiteral("org.kde.StatusNotifierItem-"))) << named.toStdString();
+    if (!trayFirst) {
+        // A watcher with no host shows nothing: the window keeps its task-bar button.
+        EXPECT_FALSE(session->WmState(*window).contains(kSkipTaskbar));
+        host = std::make_unique<MenuHost>();
+    }
+    ASSERT_TRUE(host->Registered());
+    ASSERT_EQ(host->WaitForItem(waitMs), named);
+    // No task-bar button: kept off the task bar, or narrowed away by "1".
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto info = session->Info(*window);
+        return session->WmState(*window).contains(kSkipTaskbar) || (info && !info->viewable);
+    })) << "a host showing the item, yet the window keeps its task-bar button";
+
+    const auto menu = host->Ask(QStringLiteral("menu"));
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->contains(QStringLiteral("|我的企业|登录时启动|")) && menu->endsWith(QStringLiteral("|退出|")))
+        << menu->toStdString();
+
+    const QStringList first = host->Open(QStringLiteral("我的企业"));
+    const QRegularExpression officer(QStringLiteral("^(\\d+):(.*):(\\d)$"));
+    QStringList labels;
+    for (const QString &entry : first) labels << officer.match(entry).captured(2) + officer.match(entry).captured(3);
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("全部企业1"), QStringLiteral("李四0"), QStringLiteral("张三0")}))
+        << first.join(' ').toStdString();
+    const auto layoutsBefore = host->Ask(QStringLiteral("layouts"));
+    EXPECT_EQ(host->Open(QStringLiteral("我的企业")), first) << "a second opening gave the officers new items";
+    EXPECT_EQ(host->Ask(QStringLiteral("layouts")), layoutsBefore) << "the menu was laid out anew with nothing changed";
+
+    ASSERT_TRUE(host->Ask(QStringLiteral("click 我的企业/张三")));
+    EXPECT_TRUE(WaitUntil([&] { return ChosenOfficer() == QStringLiteral("张三"); }))
+        << "the choice made through the panel's library was not kept";
+    EXPECT_TRUE(WaitUntil([&] { return host->State(QStringLiteral("我的企业/张三")) == 1; }));
+    EXPECT_EQ(host->State(QStringLiteral("我的企业/全部企业")), 0);
+    const Item item = ItemOf(named);
+    EXPECT_TRUE(WaitUntil([&] {
+        return Call(item.service, item.path, QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                    {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ToolTip")})
+            .contains(QStringLiteral("张三"));
+    })) << "the item's tooltip does not follow the officer chosen";
+
+    const QString autostart = session->Home() + QStringLiteral("/.config/autostart/ruvo.desktop");
+    ASSERT_EQ(host->State(QStringLiteral("登录时启动")), 0);
+    ASSERT_TRUE(host->Ask(QStringLiteral("click 登录时启动")));
+    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(autostart); })) << "登录时启动 chosen, no autostart entry";
+    EXPECT_TRUE(WaitUntil([&] { return host->State(QStringLiteral("登录时启动")) == 1; }));
+
+    // One item all along: none went, none came beside it.
+    const QByteArray printed = watcher->readAllStandardOutput();
+    EXPECT_FALSE(printed.contains("item ")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("gone ")) << printed.toStdString();
+
+    // The looks for the tray, every two seconds, go over the connection the program has.
+    while (watcher->waitForReadyRead(200)) watcher->readAllStandardOutput();
+    watcher->readAllStandardOutput();
+    ASSERT_TRUE(WaitForLooks(*ruvo, 3));
+    QByteArray during;
+    while (watcher->waitForReadyRead(200)) during += watcher->readAllStandardOutput();
+    EXPECT_FALSE(during.contains("connection ")) << "looking for the tray opened connections: "
+                                                 << during.toStdString();
+
+    host->Leave();
+    EXPECT_TRUE(WaitUntil([&] { return !session->WmState(*window).contains(kSkipTaskbar); }))
+        << "the host went, the watcher stayed: the window has no way back but a task-bar button";
+    const QString complaints = host->Errors() + ruvo->Output();
+    for (const char *word : {"UnknownMethod", "No such method", "Unregistered", "CRITICAL", "WARNING"})
+        EXPECT_FALSE(complaints.contains(QLatin1String(word))) << complaints.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(DBusTray, PanelHost, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "TrayFirst" : "TrayLater";
+                         });
 
 // No tray of either kind as ruvo starts, so Qt settles on X icons for good; a D-Bus tray that
 // starts later still gets ruvo's item, and the window moves into it as into a late X tray.

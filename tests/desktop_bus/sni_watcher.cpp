@@ -1,11 +1,14 @@
 // A StatusNotifierWatcher of the tests' own, standing for a desktop's D-Bus tray on a private
 // session bus: it takes the watcher's name, keeps the items that register, and with "--host"
-// counts a tray host as registered. It prints "ready" once it holds the name,
-// "item <service><path>" for each item that registers and "gone <service><path>" for each
-// whose name leaves the bus.
+// counts a tray host as registered from the start; without it a host counts while one that
+// registered (RegisterStatusNotifierHost) is on the bus. It prints "ready" once it holds the
+// name, "item <service><path>" for each item that registers and "gone <service><path>" for each
+// whose name leaves the bus, "host <service>" and "host gone <service>" for hosts, and
+// "connection <name>" for each connection that comes to the bus after it.
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QStringList>
@@ -16,6 +19,7 @@ class Watcher : public QObject {
   public:
     bool host = false;
     QStringList items;
+    QStringList hosts;
     QDBusServiceWatcher *names = nullptr; // the items' services, to see them go
 };
 
@@ -30,6 +34,11 @@ class WatcherAdaptor : public QDBusAbstractAdaptor {
     explicit WatcherAdaptor(Watcher *watcher) : QDBusAbstractAdaptor(watcher), watcher_(watcher) {
         connect(watcher->names, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString &service) {
             watcher_->names->removeWatchedService(service);
+            if (watcher_->hosts.removeAll(service) > 0) {
+                std::printf("host gone %s\n", qPrintable(service));
+                std::fflush(stdout);
+                if (!HostRegistered()) emit StatusNotifierHostUnregistered();
+            }
             const QStringList items = watcher_->items;
             for (const QString &item : items) {
                 if (!item.startsWith(service + QLatin1Char('/'))) continue;
@@ -41,7 +50,7 @@ class WatcherAdaptor : public QDBusAbstractAdaptor {
         });
     }
     QStringList Items() const { return watcher_->items; }
-    bool HostRegistered() const { return watcher_->host; }
+    bool HostRegistered() const { return watcher_->host || !watcher_->hosts.isEmpty(); }
     int ProtocolVersion() const { return 0; }
 
   public slots:
@@ -56,12 +65,21 @@ class WatcherAdaptor : public QDBusAbstractAdaptor {
         std::fflush(stdout);
         emit StatusNotifierItemRegistered(item);
     }
-    void RegisterStatusNotifierHost(const QString &) {}
+    void RegisterStatusNotifierHost(const QString &service, const QDBusMessage &message) {
+        // A host names its service, or is known by its sender.
+        const QString host = service.isEmpty() || service.startsWith(QLatin1Char('/')) ? message.service() : service;
+        watcher_->hosts << host;
+        watcher_->names->addWatchedService(host);
+        std::printf("host %s\n", qPrintable(host));
+        std::fflush(stdout);
+        emit StatusNotifierHostRegistered();
+    }
 
   signals:
     void StatusNotifierItemRegistered(const QString &item);
     void StatusNotifierItemUnregistered(const QString &item);
     void StatusNotifierHostRegistered();
+    void StatusNotifierHostUnregistered();
 
   private:
     Watcher *watcher_;
@@ -79,6 +97,16 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "sni_watcher: %s\n", qPrintable(bus.lastError().message()));
         return 1;
     }
+    // A connection's unique name, owned for the first time.
+    struct Connections : QObject {
+        void Owner(const QString &name, const QString &oldOwner, const QString &) {
+            if (!name.startsWith(QLatin1Char(':')) || !oldOwner.isEmpty()) return;
+            std::printf("connection %s\n", qPrintable(name));
+            std::fflush(stdout);
+        }
+    } connections;
+    QObject::connect(bus.interface(), &QDBusConnectionInterface::serviceOwnerChanged, &connections,
+                     &Connections::Owner);
     std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();

@@ -1,7 +1,7 @@
 // A Wayland session with no X server, on the real Wayland platform of Qt (weston's headless
 // backend) and a session bus of the test's own: with no D-Bus tray known the program is an
-// ordinary window, started shown by "1" and minimised by its cross; with a D-Bus tray it
-// counts on its icon there.
+// ordinary window, started shown by "1" and minimised by its cross. The program with a D-Bus
+// tray on Wayland is run whole on sway with waybar (sway_tray_test.cpp).
 #include "../form/window/program_arguments.h"
 #include "app/Unit1.h"
 #include "desktop/tray_host.h"
@@ -58,16 +58,6 @@ TEST_F(WaylandWithoutX, NoDBusTrayMeansAnOrdinaryWindowThatOneStartsShownAndTheC
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->isMinimized(); }, 20000)) << "the cross did not minimise";
     EXPECT_GT(form->Width(), 0);
     EXPECT_TRUE(boxes.Texts().empty());
-}
-
-TEST_F(WaylandWithoutX, ADBusTrayIsCountedOnOnceItsHostIsThere) {
-    const auto watcher = session->StartWatcher(true);
-    ASSERT_TRUE(watcher);
-    EXPECT_TRUE(LookForTrayHost());
-    watcher->kill();
-    watcher->waitForFinished(10000);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !LookForTrayHost(); }, 20000))
-        << "a tray that went is still counted";
 }
 
 } // namespace

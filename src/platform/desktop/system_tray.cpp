@@ -7,11 +7,28 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace {
+
+QString TipOf(const TNotifyIconData &data) {
+    return QString::fromUtf8(data.szTip, qstrnlen(data.szTip, sizeof data.szTip));
+}
+
+bool DesktopLess() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// Qt's icon serves X trays only. Where its icons are D-Bus items the program's own item serves
+// instead, so that every D-Bus tray reads the same menu, served one way; and off X (Wayland) an
+// X icon would reach no tray at all.
+bool QtIconServesAnXTray() {
+    return DesktopLess() || (QGuiApplication::platformName() == QLatin1String("xcb") && !QtTrayIconsAreDBusItems());
+}
 
 // Further mouse messages a tray activation may carry; the program acts on none of them.
 constexpr qintptr WM_LBUTTONDBLCLK = 0x203;
@@ -41,10 +58,31 @@ QSystemTrayIcon *SystemTray::Find(const QWidget *window, quint32 id) const {
 
 void SystemTray::Add(const TNotifyIconData &data) {
     if (!data.hWnd || FindEntry(data.hWnd, data.uID) != entries_.end()) return;
+    Entry entry{data.hWnd, data.uID, nullptr, nullptr};
+    if (QtIconServesAnXTray()) entry.icon = QtIcon(data);
+    const auto removed = std::ranges::find_if(
+        removed_, [&](const Entry &gone) { return gone.window == data.hWnd && gone.id == data.uID; });
+    if (removed != removed_.end() && removed->ownItem) {
+        entry.ownItem = std::move(removed->ownItem);
+        if (data.uFlags & NIF_ICON) entry.ownItem->SetIcon(data.hIcon);
+        if (data.uFlags & NIF_TIP) entry.ownItem->SetTitle(TipOf(data));
+    } else {
+        entry.ownItem = OwnItem(data);
+    }
+    // A window that goes takes its icons with it; one connection however often it adds.
+    connect(data.hWnd, &QObject::destroyed, this, &SystemTray::WindowGone, Qt::UniqueConnection);
+    entries_.push_back(std::move(entry));
+}
+
+void SystemTray::WindowGone(QObject *gone) {
+    // A widget announces its end while a QPointer to it still holds.
+    std::erase_if(entries_, [gone](const Entry &entry) { return entry.window.isNull() || entry.window == gone; });
+}
+
+std::unique_ptr<QSystemTrayIcon> SystemTray::QtIcon(const TNotifyIconData &data) {
     auto icon = std::make_unique<QSystemTrayIcon>();
     if (data.uFlags & NIF_ICON) icon->setIcon(data.hIcon);
-    if (data.uFlags & NIF_TIP)
-        icon->setToolTip(QString::fromUtf8(data.szTip, qstrnlen(data.szTip, sizeof data.szTip)));
+    if (data.uFlags & NIF_TIP) icon->setToolTip(TipOf(data));
     if (data.uFlags & NIF_MESSAGE) {
         connect(icon.get(), &QSystemTrayIcon::activated, this,
                 [this, window = QPointer<QWidget>(data.hWnd), id = data.uID,
@@ -52,27 +90,16 @@ void SystemTray::Add(const TNotifyIconData &data) {
                     if (window) Deliver(window, id, message, reason);
                 });
     }
-    // A window that goes takes its icons with it.
-    connect(data.hWnd, &QObject::destroyed, icon.get(), [this](QObject *gone) {
-        // A widget announces its end while a QPointer to it still holds.
-        std::erase_if(entries_,
-                      [gone](const Entry &entry) { return entry.window.isNull() || entry.window == gone; });
-    });
+    // An X icon is left without the menu: it would pop it up by itself, beside the program's own.
     icon->show();
-    // A D-Bus icon serves its context menu over D-Bus, for the tray to show itself: taking the
-    // menu, it gives it a platform menu. An X icon would pop the menu up by itself, beside the
-    // program's own: it is left without one.
-    if (QMenu *menu = MenuOf(data.hWnd)) {
-        icon->setContextMenu(menu);
-        if (!menu->platformMenu()) icon->setContextMenu(nullptr);
-    }
-    entries_.push_back({data.hWnd, data.uID, std::move(icon), OwnItem(data)});
+    return icon;
 }
 
-// Qt's X icon never reaches a D-Bus tray that starts after the program: the program's own
-// item stands ready for one, kept back while an X tray holds the icon.
-std::unique_ptr<QObject> SystemTray::OwnItem(const TNotifyIconData &data) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || QtTrayIconsAreDBusItems()) return nullptr;
+// The program's own item, for D-Bus trays: beside Qt's X icon (which never reaches a D-Bus tray)
+// it stands ready for one, kept back while an X tray holds the icon; elsewhere it is the
+// program's only item.
+std::unique_ptr<StatusNotifierItem> SystemTray::OwnItem(const TNotifyIconData &data) {
+    if (DesktopLess()) return nullptr;
     std::function<void(StatusNotifierItem::Click)> clicked;
     if (data.uFlags & NIF_MESSAGE) {
         clicked = [this, window = QPointer<QWidget>(data.hWnd), id = data.uID,
@@ -83,10 +110,11 @@ std::unique_ptr<QObject> SystemTray::OwnItem(const TNotifyIconData &data) {
             if (window) Deliver(window, id, message, reason);
         };
     }
-    return std::make_unique<StatusNotifierItem>(
-        data.uFlags & NIF_ICON ? data.hIcon : QIcon(),
-        data.uFlags & NIF_TIP ? QString::fromUtf8(data.szTip, qstrnlen(data.szTip, sizeof data.szTip)) : QString(),
-        MenuOf(data.hWnd), std::move(clicked), [] { return !QSystemTrayIcon::isSystemTrayAvailable(); });
+    std::function<bool()> wanted;
+    if (QtIconServesAnXTray()) wanted = [] { return !QSystemTrayIcon::isSystemTrayAvailable(); };
+    return std::make_unique<StatusNotifierItem>(data.uFlags & NIF_ICON ? data.hIcon : QIcon(),
+                                                data.uFlags & NIF_TIP ? TipOf(data) : QString(),
+                                                MenuOf(data.hWnd), std::move(clicked), std::move(wanted));
 }
 
 void SystemTray::SetMenu(QWidget *window, QMenu *menu) {
@@ -102,14 +130,20 @@ QMenu *SystemTray::MenuOf(const QWidget *window) const {
 }
 
 void SystemTray::Modify(const TNotifyIconData &data) {
-    QSystemTrayIcon *icon = Find(data.hWnd, data.uID);
-    if (icon && (data.uFlags & NIF_TIP))
-        icon->setToolTip(QString::fromUtf8(data.szTip, qstrnlen(data.szTip, sizeof data.szTip)));
+    const auto found = FindEntry(data.hWnd, data.uID);
+    if (found == entries_.end() || !(data.uFlags & NIF_TIP)) return;
+    if (found->icon) found->icon->setToolTip(TipOf(data));
+    if (found->ownItem) found->ownItem->SetTitle(TipOf(data));
 }
 
 void SystemTray::Delete(const TNotifyIconData &data) {
     const auto found = FindEntry(data.hWnd, data.uID);
-    if (found != entries_.end()) entries_.erase(found);
+    if (found == entries_.end()) return;
+    if (found->ownItem) {
+        if (removed_.empty()) QTimer::singleShot(0, this, [this] { removed_.clear(); });
+        removed_.push_back({found->window, found->id, nullptr, std::move(found->ownItem)});
+    }
+    entries_.erase(found);
 }
 
 std::optional<qintptr> SystemTray::MouseMessageFor(QSystemTrayIcon::ActivationReason reason) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/status_notifier/status_notifier_item.h"
 #include "desktop/tray.h"
 
 #include <QMenu>
@@ -11,17 +12,18 @@
 #include <optional>
 #include <vector>
 
-// The notification area on QSystemTrayIcon (StatusNotifierItem where a host
-// runs, XEmbed otherwise; an XEmbed icon docks when a tray appears later, and beside it the
-// program's own StatusNotifierItem waits for a D-Bus tray that appears later).
-// Icons are keyed by (window, identifier).
+// The notification area: an X tray through Qt's XEmbed icon (it docks when a tray appears
+// later), a D-Bus tray through the program's own StatusNotifierItem, on X beside the X icon and
+// kept back while an X tray holds that one. Icons are keyed by (window, identifier).
 class SystemTray final : public QObject {
   public:
     static SystemTray &Instance();
 
     // Shows an icon; an add under a key already shown does nothing.
     void Add(const TNotifyIconData &data);
-    // Removes the icon; nothing when there is none under the key.
+    // Removes the icon; nothing when there is none under the key. An add under the same key
+    // in the same turn of the event loop (a replaced icon) finds the program's own D-Bus item
+    // still there and changes it in place, so that the tray keeps one item.
     void Delete(const TNotifyIconData &data);
     void Modify(const TNotifyIconData &data); // the tooltip only
 
@@ -41,14 +43,17 @@ class SystemTray final : public QObject {
     struct Entry {
         QPointer<QWidget> window;
         quint32 id;
-        std::unique_ptr<QSystemTrayIcon> icon;
-        std::unique_ptr<QObject> ownItem; // for a D-Bus tray Qt's icon does not reach
+        std::unique_ptr<QSystemTrayIcon> icon; // none where Qt's icon would reach no tray
+        std::unique_ptr<StatusNotifierItem> ownItem; // for a D-Bus tray Qt's icon does not reach
     };
-    std::unique_ptr<QObject> OwnItem(const TNotifyIconData &data);
+    void WindowGone(QObject *gone);
+    std::unique_ptr<QSystemTrayIcon> QtIcon(const TNotifyIconData &data);
+    std::unique_ptr<StatusNotifierItem> OwnItem(const TNotifyIconData &data);
     std::vector<Entry>::iterator FindEntry(const QWidget *window, quint32 id);
     QMenu *MenuOf(const QWidget *window) const;
     void Deliver(QWidget *window, quint32 id, quint32 message, QSystemTrayIcon::ActivationReason reason);
 
     std::vector<Entry> entries_;
+    std::vector<Entry> removed_; // own items of icons just removed, until the loop turns
     std::vector<std::pair<QPointer<QWidget>, QPointer<QMenu>>> menus_;
 };

@@ -90,3 +90,9 @@ void SetSkipTaskbarStates(QWidget *window, bool skip) {
     }
     xcb_flush(connection);
 }
+
+bool TaskbarButtonCanBeHidden() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("offscreen") ||
+           platform == QLatin1String("minimal");
+}

@@ -4,6 +4,8 @@
 #include "desktop/qt_tray_kind.h"
 #include "desktop/status_notifier/status_notifier_host.h"
 
+#include "sysutils/moments.h"
+
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 
@@ -13,15 +15,14 @@ constexpr int kPollMs = 2000;
 
 bool LookForTrayHost() {
     const QString platform = QGuiApplication::platformName();
-    // Under X a D-Bus tray that came after Qt chose X icons holds the program's own item.
-    if (platform == QLatin1String("xcb"))
-        return QSystemTrayIcon::isSystemTrayAvailable() ||
-               (!QtTrayIconsAreDBusItems() && StatusNotifierHostPresent());
     // No desktop to look at: the icon stands as the program always assumed.
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return true;
-    // Wayland and the like have no X tray: Qt's icon is a StatusNotifierItem, seen only where
-    // a D-Bus tray runs.
-    return StatusNotifierHostPresent();
+    // An X tray is asked of Qt only while Qt's icons are X ones: its D-Bus icon would open a
+    // connection of its own at each look.
+    if (platform == QLatin1String("xcb") && !QtTrayIconsAreDBusItems() && QSystemTrayIcon::isSystemTrayAvailable())
+        return true;
+    // A D-Bus tray counts once it shows the program's item, wherever that item comes from.
+    return ProgramItemShownByHost();
 }
 
 TrayHostWatch::TrayHostWatch(std::function<void(bool)> changed, QObject *parent)
@@ -32,6 +33,7 @@ TrayHostWatch::TrayHostWatch(std::function<void(bool)> changed, QObject *parent)
 
 void TrayHostWatch::Poll() {
     const bool present = CurrentDesktopShell().TrayHostPresent();
+    LogMoment("tray-looked");
     if (present == present_) return;
     present_ = present;
     if (changed_) changed_(present);

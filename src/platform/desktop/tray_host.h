@@ -5,8 +5,8 @@
 
 #include <functional>
 
-// Whether a notification area runs on the desktop: on X11 as Qt finds it, or a D-Bus tray for
-// the program's own item; elsewhere (Wayland) a D-Bus tray on the session bus; with no
+// Whether a notification area shows the program: an X tray (under X, as Qt finds it), or a D-Bus
+// tray whose host shows the program's item (on every platform); with no
 // desktop at all (offscreen) one is taken to be there.
 bool LookForTrayHost();
 

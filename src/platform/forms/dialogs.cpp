@@ -1,6 +1,7 @@
 #include "forms/dialogs.h"
 
 #include "forms/application.h"
+#include "forms/click_focus.h"
 #include "forms/dialog_front.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 namespace {
 
 QMessageBox::StandardButton ShowRealBox(const TMessageBoxRequest &request) {
+    const FocusReturn focus;
     QMessageBox box(request.Icon, request.Caption, request.Text, request.Buttons);
     OpenInFront(&box);
     if (request.DefaultButton != QMessageBox::NoButton) box.setDefaultButton(request.DefaultButton);

@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "forms/application.h"
+#include "forms/click_focus.h"
 #include "forms/events.h"
 #include "forms/window_resize.h"
 
@@ -12,7 +13,7 @@
 #include <QShowEvent>
 #include <algorithm>
 
-TForm::TForm(TComponent *Owner) : QWidget(nullptr), owner_(Owner) {}
+TForm::TForm(TComponent *Owner) : QWidget(nullptr), owner_(Owner) { ActivateOnClick(this); }
 
 TForm::~TForm() = default;
 
@@ -69,6 +70,7 @@ void TForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous() || shownOnce_) return;
     shownOnce_ = true;
+    KeepWindowAtItsSize(this); // the show event comes before the window is mapped
     FireEvent(OnShow, static_cast<TObject *>(this));
     if (Position == poDesktopCenter) {
         QScreen *screen = QGuiApplication::primaryScreen();

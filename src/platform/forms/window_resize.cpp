@@ -1,6 +1,7 @@
 #include "forms/window_resize.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -47,7 +48,31 @@ class PlacementOnExpose : public QObject {
 
 } // namespace
 
+namespace {
+// A tiling compositor (sway) tiles every window to the whole output but a dialog-like one,
+// whose least and largest sizes are the same: that one floats at its size.
+bool SizeFixedForTheCompositor() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+} // namespace
+
+// Resizes at once, mapping the window again where the form says.
+static void PlaceWindow(QWidget *window, QSize size);
+
+void KeepWindowAtItsSize(QWidget *window) {
+    if (SizeFixedForTheCompositor() && !window->size().isEmpty()) window->setFixedSize(window->size());
+}
+
 void ResizeWindow(QWidget *window, QSize size) {
+    if (SizeFixedForTheCompositor()) {
+        window->setMinimumSize(0, 0);
+        window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    PlaceWindow(window, size);
+    KeepWindowAtItsSize(window);
+}
+
+static void PlaceWindow(QWidget *window, QSize size) {
     const bool mapsAgain = window->isVisible() && window->testAttribute(Qt::WA_OutsideWSRange) &&
                            !size.isEmpty() && window->windowHandle();
     if (!mapsAgain) {

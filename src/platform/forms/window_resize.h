@@ -8,3 +8,8 @@ class QWidget;
 // unmaps the window; a later size above 0 maps it again where the form says, without
 // activating it.
 void ResizeWindow(QWidget *window, QSize size);
+
+// Where the window system would otherwise tile it (Wayland), the window keeps the size it has:
+// its least and largest sizes are made that size. Before the window is first shown, and
+// after each resize.
+void KeepWindowAtItsSize(QWidget *window);

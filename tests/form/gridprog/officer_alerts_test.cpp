@@ -3,11 +3,13 @@
 #include "app/Unit1.h"
 #include "desktop/shell_recorder.h"
 #include "support/message_box_recorder.h"
+#include "support/notebook_pixels.h"
 #include "support/program_folder.h"
 #include "support/register_fixture.h"
 #include "support/started_program.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDir>
 #include <QMenu>
 #include <QSettings>
@@ -82,6 +84,14 @@ class OfficerAlerts : public ::testing::Test {
             if (it->kind == ShellCall::Kind::AddIcon || it->kind == ShellCall::Kind::ModifyIcon)
                 return QString::fromUtf8(it->data.szTip);
         return {};
+    }
+    // The colour of the icon last added, at the size the tray draws it from.
+    Notebook LastIconColour() const {
+        for (auto it = shell.calls.rbegin(); it != shell.calls.rend(); ++it)
+            if (it->kind == ShellCall::Kind::AddIcon)
+                return ColourOf(it->data.hIcon.pixmap(QSize(32, 32)).toImage());
+        ADD_FAILURE() << "no icon added";
+        return Notebook::Grey;
     }
     QMenu *Officers() const {
         QMenu *submenu = form->OfficerItem->Action()->menu();
@@ -161,6 +171,24 @@ TEST_F(OfficerAlerts, TheSubmenuStandsAboveLoginStartAndListsTheRegistersNamesAs
     // In pinyin order: 李 (li), 王 (wang), 赵 (zhao); the row without an officer names none.
     EXPECT_EQ(captions, QStringList({"全部企业", "李四", "王五", "赵六"}));
     EXPECT_TRUE(Item(QStringLiteral("全部企业"))->isChecked());
+
+    // Opened again and again over weeks in the tray: the same items, nothing added beside them.
+    const QList<QAction *> items = Officers()->actions();
+    const qsizetype objects = Officers()->findChildren<QObject *>().size();
+    for (int opening = 0; opening < 20; ++opening)
+        Officers();
+    EXPECT_EQ(Officers()->actions(), items) << "an opening made the items anew with no name changed";
+    EXPECT_EQ(Officers()->findChildren<QObject *>().size(), objects) << "each opening leaves something behind";
+    EXPECT_EQ(Officers()->findChildren<QActionGroup *>().size(), 1);
+
+    // A name that comes: the items are made anew, still in one group.
+    SetOfficer(QStringLiteral("NONE"), QStringLiteral("孙七"));
+    captions.clear();
+    for (QAction *action : Officers()->actions())
+        if (!action->isSeparator()) captions << action->text();
+    EXPECT_EQ(captions, QStringList({"全部企业", "李四", "孙七", "王五", "赵六"}));
+    EXPECT_EQ(Officers()->findChildren<QActionGroup *>().size(), 1);
+    EXPECT_EQ(Item(QStringLiteral("孙七"))->actionGroup(), Item(QStringLiteral("全部企业"))->actionGroup());
 }
 
 TEST_F(OfficerAlerts, ChoosingANameWritesItAndFollowsAtOnceAndAllRemovesIt) {
@@ -171,13 +199,15 @@ TEST_F(OfficerAlerts, ChoosingANameWritesItAndFollowsAtOnceAndAllRemovesIt) {
     Item(QStringLiteral("李四"))->trigger();
     EXPECT_EQ(ConfOfficer(), QStringLiteral("李四"));
     EXPECT_EQ(AlertLevel, 1);
-    EXPECT_EQ(shell.Count(ShellCall::Kind::AddIcon), 1) << "the icon turns grey";
+    ASSERT_EQ(shell.Count(ShellCall::Kind::AddIcon), 1) << "the icon is not replaced";
+    EXPECT_STREQ(Name(LastIconColour()), "grey") << "the icon does not turn grey";
     EXPECT_EQ(Listed(), QStringList({"L1"}));
     EXPECT_TRUE(Item(QStringLiteral("李四"))->isChecked());
 
     shell.Clear();
     Item(QStringLiteral("王五"))->trigger();
     EXPECT_EQ(AlertLevel, 3);
+    EXPECT_STREQ(Name(LastIconColour()), "red");
     EXPECT_EQ(LastTip(), QStringLiteral("Nelvata — 王五：超过55天 1 户，超过50天 2 户"));
 
     shell.Clear();

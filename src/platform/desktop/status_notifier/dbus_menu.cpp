@@ -1,12 +1,13 @@
 #include "desktop/status_notifier/dbus_menu.h"
 
+#include "desktop/status_notifier/dbus_menu_types.h"
+
 #include <QAction>
+#include <QActionEvent>
 #include <QActionGroup>
 #include <QDBusAbstractAdaptor>
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusError>
-#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QEvent>
 #include <QMenu>
@@ -16,100 +17,13 @@
 
 namespace dbus_menu {
 
-// (ia{sv}av): an item, its properties and its children, each child a variant of the same.
-struct LayoutItem {
-    int id = 0;
-    QVariantMap properties;
-    QList<LayoutItem> children;
-};
-// (ia{sv}): an item's properties.
-struct ItemProperties {
-    int id = 0;
-    QVariantMap properties;
-};
-using ItemPropertiesList = QList<ItemProperties>;
-// (ias): the names of an item's properties that went.
-struct ItemKeys {
-    int id = 0;
-    QStringList keys;
-};
-using ItemKeysList = QList<ItemKeys>;
-
-} // namespace dbus_menu
-
-Q_DECLARE_METATYPE(dbus_menu::LayoutItem)
-Q_DECLARE_METATYPE(dbus_menu::ItemProperties)
-Q_DECLARE_METATYPE(dbus_menu::ItemKeys)
-
-namespace dbus_menu {
-
-QDBusArgument &operator<<(QDBusArgument &argument, const LayoutItem &item) {
-    argument.beginStructure();
-    argument << item.id << item.properties;
-    argument.beginArray(qMetaTypeId<QDBusVariant>());
-    for (const LayoutItem &child : item.children)
-        argument << QDBusVariant(QVariant::fromValue(child));
-    argument.endArray();
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, LayoutItem &item) {
-    argument.beginStructure();
-    argument >> item.id >> item.properties;
-    argument.beginArray();
-    item.children.clear();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        item.children << qdbus_cast<LayoutItem>(child.variant());
-    }
-    argument.endArray();
-    argument.endStructure();
-    return argument;
-}
-
-QDBusArgument &operator<<(QDBusArgument &argument, const ItemProperties &item) {
-    argument.beginStructure();
-    argument << item.id << item.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, ItemProperties &item) {
-    argument.beginStructure();
-    argument >> item.id >> item.properties;
-    argument.endStructure();
-    return argument;
-}
-
-QDBusArgument &operator<<(QDBusArgument &argument, const ItemKeys &item) {
-    argument.beginStructure();
-    argument << item.id << item.keys;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, ItemKeys &item) {
-    argument.beginStructure();
-    argument >> item.id >> item.keys;
-    argument.endStructure();
-    return argument;
-}
-
 namespace {
 
-void RegisterTypes() {
-    static const bool registered = [] {
-        qDBusRegisterMetaType<LayoutItem>();
-        qDBusRegisterMetaType<ItemProperties>();
-        qDBusRegisterMetaType<ItemPropertiesList>();
-        qDBusRegisterMetaType<ItemKeys>();
-        qDBusRegisterMetaType<ItemKeysList>();
-        return true;
-    }();
-    (void)registered;
-}
+// Properties an item has only when they differ from the protocol's default.
+const QStringList kDefaultable = {QStringLiteral("visible"), QStringLiteral("enabled"),
+                                  QStringLiteral("toggle-type"), QStringLiteral("toggle-state"),
+                                  QStringLiteral("children-display"), QStringLiteral("type"),
+                                  QStringLiteral("label")};
 
 // A menu label as the protocol writes it: '_' before the mnemonic, "__" for an underscore.
 QString Label(QString text) {
@@ -162,12 +76,26 @@ class Adaptor final : public QDBusAbstractAdaptor {
   public:
     explicit Adaptor(DBusMenu *menu) : QDBusAbstractAdaptor(menu), menu_(menu) {}
 
-    uint Version() const { return 3; }
+    uint Version() const { return 4; }
     QString TextDirection() const { return QStringLiteral("ltr"); }
     QString Status() const { return QStringLiteral("normal"); }
     QStringList IconThemePath() const { return {}; }
 
-    void TellChanged() { emit LayoutUpdated(menu_->Revision(), 0); }
+    void TellLayout(int parent) { emit LayoutUpdated(menu_->Revision(), parent); }
+    void TellProperties(const QList<QAction *> &actions) {
+        ItemPropertiesList updated;
+        ItemKeysList removed;
+        for (QAction *action : actions) {
+            const int id = menu_->IdOf(action);
+            const QVariantMap properties = PropertiesOf(action);
+            updated.push_back({id, properties});
+            QStringList gone;
+            for (const QString &name : kDefaultable)
+                if (!properties.contains(name)) gone << name;
+            removed.push_back({id, gone});
+        }
+        if (!updated.isEmpty()) emit ItemsPropertiesUpdated(updated, removed);
+    }
 
   public slots:
     uint GetLayout(int parentId, int recursionDepth, const QStringList &propertyNames,
@@ -178,10 +106,8 @@ class Adaptor final : public QDBusAbstractAdaptor {
 
     dbus_menu::ItemPropertiesList GetGroupProperties(const QList<int> &ids, const QStringList &propertyNames) {
         dbus_menu::ItemPropertiesList found;
-        for (int id : ids) {
-            QAction *action = menu_->ActionOf(id);
-            if (id == 0 || action) found.push_back({id, Only(PropertiesOf(action), propertyNames)});
-        }
+        for (int id : ids)
+            if (menu_->Knows(id)) found.push_back({id, Only(PropertiesOf(menu_->ActionOf(id)), propertyNames)});
         return found;
     }
 
@@ -189,23 +115,26 @@ class Adaptor final : public QDBusAbstractAdaptor {
         return QDBusVariant(PropertiesOf(menu_->ActionOf(id)).value(name));
     }
 
-    void Event(int id, const QString &eventId, const QDBusVariant &, uint) {
-        if (eventId == QLatin1String("clicked")) {
-            // After the answer: the action may end the program.
-            if (QAction *action = menu_->ActionOf(id))
-                QMetaObject::invokeMethod(action, [action] { action->trigger(); }, Qt::QueuedConnection);
-        } else if (eventId == QLatin1String("opened")) {
-            AboutToShow(id);
-        }
+    void Event(int id, const QString &eventId, const QDBusVariant &, uint) { Handle(id, eventId); }
+
+    QList<int> EventGroup(const dbus_menu::MenuEventList &events) {
+        QList<int> unknown;
+        for (const dbus_menu::MenuEvent &event : events)
+            if (!Handle(event.id, event.eventId)) unknown << event.id;
+        return unknown;
     }
 
-    bool AboutToShow(int id) {
-        QMenu *menu = id == 0 ? menu_->Menu() : nullptr;
-        if (QAction *action = menu_->ActionOf(id)) menu = action->menu();
-        if (!menu) return false;
-        const uint before = menu_->Revision();
-        emit menu->aboutToShow(); // lets the program bring its check marks up to date
-        return menu_->Revision() != before;
+    bool AboutToShow(int id) { return menu_->Opening(id); }
+
+    QList<int> AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors) {
+        QList<int> needUpdate;
+        for (int id : ids) {
+            if (!menu_->Knows(id))
+                idErrors << id;
+            else if (menu_->Opening(id))
+                needUpdate << id;
+        }
+        return needUpdate;
     }
 
   signals:
@@ -215,12 +144,27 @@ class Adaptor final : public QDBusAbstractAdaptor {
     void ItemActivationRequested(int id, uint timestamp);
 
   private:
+    // False for an item that is not there.
+    bool Handle(int id, const QString &eventId) {
+        if (!menu_->Knows(id)) return false;
+        if (eventId == QLatin1String("clicked")) {
+            // After the answer: the action may end the program.
+            if (QAction *action = menu_->ActionOf(id))
+                QMetaObject::invokeMethod(
+                    action, [action] { action->trigger(); }, Qt::QueuedConnection);
+        } else if (eventId == QLatin1String("opened")) {
+            menu_->Opening(id);
+        } else if (eventId == QLatin1String("closed")) {
+            menu_->Closed(id);
+        }
+        return true;
+    }
+
     dbus_menu::LayoutItem Layout(int id, int depth, const QStringList &names) {
-        QAction *action = menu_->ActionOf(id);
-        dbus_menu::LayoutItem item{id, Only(PropertiesOf(action), names), {}};
-        QMenu *menu = id == 0 ? menu_->Menu() : (action ? action->menu() : nullptr);
+        dbus_menu::LayoutItem item{id, Only(PropertiesOf(menu_->ActionOf(id)), names), {}};
+        QMenu *menu = menu_->MenuOf(id);
         if (!menu || depth == 0) return item;
-        menu_->Follow(menu);
+        menu_->Follow(menu, id);
         for (QAction *child : menu->actions())
             item.children << Layout(menu_->IdOf(child), depth < 0 ? -1 : depth - 1, names);
         return item;
@@ -234,8 +178,8 @@ class Adaptor final : public QDBusAbstractAdaptor {
 DBusMenu::DBusMenu(QMenu *menu, QDBusConnection bus, const QString &path, QObject *parent)
     : QObject(parent), menu_(menu), path_(path), connectionName_(bus.name()) {
     dbus_menu::RegisterTypes();
-    new dbus_menu::Adaptor(this);
-    if (menu) Follow(menu);
+    adaptor_ = new dbus_menu::Adaptor(this);
+    if (menu) Follow(menu, 0);
     if (!bus.registerObject(path, this, QDBusConnection::ExportAdaptors))
         std::fprintf(stderr, "ruvo: cannot serve the tray menu on D-Bus: %s\n",
                      qPrintable(bus.lastError().message()));
@@ -246,47 +190,78 @@ DBusMenu::~DBusMenu() {
 }
 
 int DBusMenu::IdOf(QAction *action) {
+    if (!action) return 0;
     auto found = ids_.find(action);
     if (found == ids_.end()) {
-        found = ids_.insert(action, nextId_++);
-        connect(action, &QObject::destroyed, this, [this, action] { ids_.remove(action); });
+        const int id = nextId_++;
+        found = ids_.insert(action, id);
+        actions_.insert(id, action);
+        connect(action, &QObject::destroyed, this, [this, action, id] {
+            ids_.remove(action);
+            actions_.remove(id);
+        });
+        if (action->menu()) Follow(action->menu(), id);
     }
     return *found;
 }
 
 QAction *DBusMenu::ActionOf(int id) const {
-    if (id == 0) return nullptr;
-    for (auto it = ids_.cbegin(); it != ids_.cend(); ++it)
-        if (it.value() == id) return it.key();
-    return nullptr;
+    return actions_.value(id, nullptr);
 }
 
-void DBusMenu::Follow(QMenu *menu) {
-    menu->removeEventFilter(this);
+QMenu *DBusMenu::MenuOf(int id) const {
+    if (id == 0) return menu_;
+    QAction *action = ActionOf(id);
+    return action ? action->menu() : nullptr;
+}
+
+void DBusMenu::Follow(QMenu *menu, int id) {
+    if (followed_.contains(menu)) return;
+    followed_.insert(menu, id);
     menu->installEventFilter(this);
+    connect(menu, &QObject::destroyed, this, [this, menu] { followed_.remove(menu); });
+}
+
+bool DBusMenu::Opening(int id) {
+    QMenu *menu = MenuOf(id);
+    if (!menu) return false;
+    const uint before = revision_;
+    emit menu->aboutToShow(); // lets the program bring its items and check marks up to date
+    return revision_ != before;
+}
+
+void DBusMenu::Closed(int id) {
+    if (QMenu *menu = MenuOf(id)) emit menu->aboutToHide();
 }
 
 bool DBusMenu::eventFilter(QObject *watched, QEvent *event) {
-    switch (event->type()) {
-    case QEvent::ActionAdded:
-    case QEvent::ActionRemoved:
-    case QEvent::ActionChanged:
-        Changed();
-        break;
-    default:
-        break;
+    const auto type = event->type();
+    if (type == QEvent::ActionAdded || type == QEvent::ActionRemoved) {
+        ++revision_;
+        relaidOut_.insert(followed_.value(static_cast<QMenu *>(watched), 0));
+        Tell();
+    } else if (type == QEvent::ActionChanged) {
+        QAction *action = static_cast<QActionEvent *>(event)->action();
+        if (ids_.contains(action) && !changed_.contains(action)) {
+            changed_ << action;
+            Tell();
+        }
     }
     return QObject::eventFilter(watched, event);
 }
 
-// Changes come in bursts (a check mark and its action's text): the tray hears of them once.
-void DBusMenu::Changed() {
-    ++revision_;
-    if (changePending_) return;
-    changePending_ = true;
+void DBusMenu::Tell() {
+    if (tellPending_) return;
+    tellPending_ = true;
     QTimer::singleShot(0, this, [this] {
-        changePending_ = false;
-        if (auto *adaptor = findChild<dbus_menu::Adaptor *>()) adaptor->TellChanged();
+        tellPending_ = false;
+        if (!relaidOut_.isEmpty()) adaptor_->TellLayout(relaidOut_.size() == 1 ? *relaidOut_.cbegin() : 0);
+        relaidOut_.clear();
+        QList<QAction *> changed;
+        for (const QPointer<QAction> &action : std::as_const(changed_))
+            if (action && ids_.contains(action)) changed << action;
+        changed_.clear();
+        adaptor_->TellProperties(changed);
     });
 }
 

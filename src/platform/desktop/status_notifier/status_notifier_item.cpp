@@ -1,6 +1,7 @@
 #include "desktop/status_notifier/status_notifier_item.h"
 
 #include "desktop/status_notifier/dbus_menu.h"
+#include "desktop/status_notifier/status_notifier_host.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -77,6 +78,9 @@ const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kMenuPath = QStringLiteral("/StatusNotifierItem/Menu");
 constexpr int kRecheckMs = 2000;
+// A desktop's panel often brings its X tray a moment after its watcher: the item is offered
+// only once the panel has settled, so that the desktop never shows the program twice.
+constexpr int kSettleMs = 1000;
 
 void RegisterTypes() {
     static const bool registered = [] {
@@ -189,7 +193,11 @@ StatusNotifierItem::StatusNotifierItem(const QIcon &icon, const QString &title, 
     watcher_ = new QDBusServiceWatcher(status_notifier::kWatcher, bus,
                                        QDBusServiceWatcher::WatchForRegistration, this);
     connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-        if (onBus_) OfferToWatcher();
+        QTimer::singleShot(status_notifier::kSettleMs, this, [this] {
+            const bool wasOnBus = onBus_;
+            Reconsider(); // offers the item as it comes on the bus
+            if (wasOnBus && onBus_) OfferToWatcher();
+        });
     });
     // An X tray comes and goes unannounced: asked as often as the program asks after its tray.
     auto *recheck = new QTimer(this);
@@ -233,7 +241,26 @@ void StatusNotifierItem::Clicked(Click click) const {
     if (clicked_) clicked_(click);
 }
 
+void StatusNotifierItem::SetIcon(const QIcon &icon) {
+    icon_ = icon;
+    Tell("NewIcon");
+}
+
+void StatusNotifierItem::SetTitle(const QString &title) {
+    if (title == title_) return;
+    title_ = title;
+    Tell("NewTitle");
+    Tell("NewToolTip");
+}
+
+void StatusNotifierItem::Tell(const char *signal) {
+    if (!onBus_) return;
+    QDBusConnection::sessionBus().send(QDBusMessage::createSignal(
+        status_notifier::kItemPath, QStringLiteral("org.kde.StatusNotifierItem"), QString::fromLatin1(signal)));
+}
+
 void StatusNotifierItem::OfferToWatcher() {
+    ProgramItemOffered();
     QDBusMessage offer = QDBusMessage::createMethodCall(status_notifier::kWatcher,
                                                         QStringLiteral("/StatusNotifierWatcher"),
                                                         status_notifier::kWatcher,

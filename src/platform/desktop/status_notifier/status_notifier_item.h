@@ -27,12 +27,16 @@ class StatusNotifierItem final : public QObject {
 
     const QIcon &Icon() const { return icon_; }
     const QString &Title() const { return title_; }
+    // Changed in place, told to the tray with the item's own signals.
+    void SetIcon(const QIcon &icon);
+    void SetTitle(const QString &title);
     QString MenuPath() const;
     void Clicked(Click click) const;
 
   private:
     void Reconsider();
     void OfferToWatcher();
+    void Tell(const char *signal);
 
     QIcon icon_;
     QString title_;
