@@ -1,4 +1,5 @@
 #include "transfer/workbook_cells.h"
+#include "transfer/workbook_child.h"
 #include "transfer/workbook_formats.h"
 
 #include <QFile>
@@ -67,8 +68,9 @@ class SheetRecordSource : public RecordSource {
 
 } // namespace
 
+// libzip, zlib and Qt's XML reader are not ours: a fault in them ends a child, not ruvo.
 std::unique_ptr<Workbook> OpenXlsxWorkbook(const QString &path) {
-    return std::make_unique<GuardedWorkbook>(Guarded([&] { return OpenXlsxHere(path); }));
+    return OpenInChildProcess(path, OpenXlsxHere);
 }
 
 std::unique_ptr<Workbook> OpenXlsWorkbook(const QString &path) {
