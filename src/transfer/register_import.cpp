@@ -233,7 +233,7 @@ void ImportRecords(TDatabase &database, RecordSource &reader, const ImportHeader
             summary.cancelled = true;
             return;
         }
-        if (AllEmpty(record)) continue;
+        if (!record.tooLong && AllEmpty(record)) continue; // a row cut as too long is refused, not skipped
         importer.Take(record, summary);
     }
     if (options.progress) options.progress(reader.TotalWork(), reader.TotalWork());
