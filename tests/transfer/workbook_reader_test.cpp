@@ -107,7 +107,10 @@ TEST(XlsSheets, PackedRunsLongSharedStringsAndEmptyFormulaRowsReadAsAProgramSave
     const QString longText(9000, QChar(0x4E2D)); // 18,000 bytes: continued over three records
     file.Text(0, 0, QStringLiteral("企业税号"));
     file.Text(0, 1, longText);
-    file.Text(0, 2, QStringLiteral("after"));
+    // Wide characters first, then a run of narrow ones the next record holds one byte each.
+    const QString mixedText = QStringLiteral("中文") + QString(9000, QLatin1Char('a'));
+    file.Text(0, 2, mixedText);
+    file.Text(0, 3, QStringLiteral("after"));
     file.PackedRun(1, 1, {1, 2.5, -3, 1e6});
     file.FormulaText(2, 0, {}); // a template row: a formula giving ""
     file.FormulaText(2, 1, {});
@@ -115,7 +118,8 @@ TEST(XlsSheets, PackedRunsLongSharedStringsAndEmptyFormulaRowsReadAsAProgramSave
     const auto rows = ReadSheet(folder.WriteFile(QStringLiteral("run.xls"), file.Bytes()));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].cells.at(1).text, longText.toStdString());
-    EXPECT_EQ(rows[0].cells.at(2).text, "after");
+    EXPECT_EQ(rows[0].cells.at(2).text, mixedText.toStdString());
+    EXPECT_EQ(rows[0].cells.at(3).text, "after");
     ASSERT_EQ(rows[1].cells.size(), 5u);
     EXPECT_EQ(rows[1].cells[0].kind, Kind::Empty);
     EXPECT_EQ(rows[1].cells[1].text, "1");
