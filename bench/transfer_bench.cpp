@@ -9,11 +9,15 @@
 #include "transfer/register_import.h"
 
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace {
@@ -197,9 +201,57 @@ void Export(benchmark::State &state, const char *suffix) {
     QFile::remove(path);
 }
 
+// `ruvo --import FILE --dry-run` as an officer runs it, in a process of its own beside a copy of
+// the 1,000,000-row register: its wall time, the processor time of it and its reader, and the
+// peak resident memory of either, as the kernel accounts them when it ends.
+void DryRunThroughRuvo(benchmark::State &state, const QString &file) {
+    const QString folder = DataFile(QStringLiteral("dry-run"));
+    QDir().mkpath(folder);
+    const QString program = folder + QStringLiteral("/ruvo"), target = folder + QStringLiteral("/dat.sqlite");
+    QFile::remove(program);
+    if (!QFile::copy(QStringLiteral(RUVO_EXE), program) ||
+        (!QFile::exists(target) && !QFile::copy(GeneratedRegister(kRegisterRows), target)))
+        return state.SkipWithError("cannot set up the program beside a register");
+    const QByteArray path = program.toUtf8(), input = file.toUtf8(), dataHome = "XDG_DATA_HOME=" + folder.toUtf8(),
+                     configHome = "XDG_CONFIG_HOME=" + folder.toUtf8();
+    double cpu = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1), dup2(null, 2);
+            char *argv[] = {const_cast<char *>(path.constData()), const_cast<char *>("--import"),
+                            const_cast<char *>(input.constData()), const_cast<char *>("--dry-run"), nullptr};
+            char *envp[] = {const_cast<char *>(dataHome.constData()), const_cast<char *>(configHome.constData()),
+                            const_cast<char *>("QT_QPA_PLATFORM=xcb"), nullptr};
+            execve(argv[0], argv, envp);
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return state.SkipWithError("the dry run failed");
+        cpu = ChildSeconds(usage);
+        peak = usage.ru_maxrss;
+    }
+    state.counters["file_MB"] = double(QFileInfo(file).size()) / (1 << 20);
+    state.counters["cpu_s"] = cpu;
+    state.counters["peak_MB"] = double(peak) / 1024;
+}
+
 } // namespace
 
 void RegisterTransferBenchmarks() {
+    // Each format as the command line reads it, its peak memory its own.
+    const std::pair<const char *, std::function<QString()>> dryRuns[] = {
+        {"dry_run_csv/ruvo/100000", ImportFile}, {"dry_run_xlsx/ruvo/100000", ImportWorkbook},
+        {"dry_run_xls/ruvo/65535", ImportXls}};
+    for (const auto &[dryRunName, input] : dryRuns)
+        benchmark::RegisterBenchmark(dryRunName, [input](benchmark::State &state) { DryRunThroughRuvo(state, input()); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     const auto name = [](const char *operation, const char *route) {
         return std::string(operation) + "/" + route + "/" + std::to_string(kImportRows);
     };
