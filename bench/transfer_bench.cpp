@@ -33,7 +33,7 @@ struct ImportRow {
 // New enterprises (tax numbers the generated register does not hold), with every column.
 ImportRow RowToImport(int i) {
     const qint64 day = qint64(Date().Value) - i % 90;
-    return {QByteArray("92") + QByteArray::number(i).rightJustified(16, '0'),
+    return {QByteArray("92") + QByteArray::number(i).rightJustified(15, '0') + "A",
             QStringLiteral("新登记第%1号商贸有限公司").arg(i).toUtf8(),
             QStringLiteral("李%1").arg(QChar(0x4E00 + i % 500)).toUtf8(),
             QByteArray("139") + QByteArray::number(i).rightJustified(8, '0'),

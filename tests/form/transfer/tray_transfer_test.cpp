@@ -70,9 +70,9 @@ class TrayTransfer : public ::testing::Test {
   protected:
     void SetUp() override {
         RegisterFixture register_(folder.RegisterPath());
-        register_.AddRow(QStringLiteral("91A"), 10);
-        register_.AddRow(QStringLiteral("91B"), 5);
-        register_.AddRow(QStringLiteral("91C"), 1);
+        register_.AddRow(QStringLiteral("91A000000000000"), 10);
+        register_.AddRow(QStringLiteral("91B000000000000"), 5);
+        register_.AddRow(QStringLiteral("91C000000000000"), 1);
     }
     TempProgramFolder folder;
     ShellRecorder shell;
@@ -93,12 +93,12 @@ TEST_F(TrayTransfer, ImportReopensTheSameViewOnTheSameRowAndReevaluatesTheLevel)
     StartedProgram program;
     TForm1 *form = program.Form();
     ASSERT_EQ(AlertLevel, 1);
-    // The alert view, on 91B (second oldest purchase).
+    // The alert view, on 91B000000000000 (second oldest purchase).
     form->Query1->SetRecNo(2);
-    ASSERT_EQ(form->Query1->FieldByName(QStringLiteral("qysh"))->AsString(), QStringLiteral("91B"));
+    ASSERT_EQ(form->Query1->FieldByName(QStringLiteral("qysh"))->AsString(), QStringLiteral("91B000000000000"));
     // A new enterprise whose purchase was long ago comes first in purchase-date order.
     folder.WriteFile(QStringLiteral("in.csv"),
-                     QStringLiteral("企业税号,企业名称,购买日期\n91OLD,老字号,2000/1/1\n,无,\n").toUtf8());
+                     QStringLiteral("企业税号,企业名称,购买日期\n91OLD0000000000,老字号,2000/1/1\n,无,\n").toUtf8());
     shell.Clear();
     ASSERT_NO_FATAL_FAILURE(
         ChooseThrough(form->ImportItem, kImportDialog, folder.FilePath(QStringLiteral("in.csv"))));
@@ -109,7 +109,7 @@ TEST_F(TrayTransfer, ImportReopensTheSameViewOnTheSameRowAndReevaluatesTheLevel)
     EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("第 3 行：没有企业税号")));
     EXPECT_EQ(form->Query1->RecordCount(), 4);
     EXPECT_EQ(BrowseMode, 1);
-    EXPECT_EQ(form->Query1->FieldByName(QStringLiteral("qysh"))->AsString(), QStringLiteral("91B"));
+    EXPECT_EQ(form->Query1->FieldByName(QStringLiteral("qysh"))->AsString(), QStringLiteral("91B000000000000"));
     EXPECT_EQ(form->Query1->RecNo(), 3);
     EXPECT_EQ(AlertLevel, 3);
     EXPECT_EQ(shell.Count(ShellCall::Kind::AddIcon), 1); // the icon replaced once
