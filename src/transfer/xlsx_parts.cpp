@@ -1,7 +1,7 @@
 #include "transfer/xlsx_parts.h"
 
+#include "transfer/number_format.h"
 #include "transfer/record_source.h"
-#include "transfer/workbook_cells.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -11,13 +11,21 @@ namespace {
 
 // Shared strings beyond this are no register's: a file made to exhaust memory.
 constexpr qint64 kMaxSharedBytes = qint64(256) << 20;
+constexpr qint64 kMaxSharedCount = qint64(1) << 22;
+// The longest entity reference a writer writes ("&#x10FFFF;" with room); past this one is a
+// file made to shrink when read.
+constexpr int kMaxEntity = 12;
+// A text run is cut past this many bytes: as entity references, still more than a record's
+// bytes when read.
+constexpr qint64 kMaxTextRun = qint64(kMaxEntity) * RecordSource::kMaxRecordBytes + 64;
 
 [[noreturn]] void Broken(const QString &what) {
     throw WorkbookError{QStringLiteral("工作簿已损坏：%1").arg(what)};
 }
 
 void CheckRead(const QXmlStreamReader &xml, const ZipMember &member, const QString &name) {
-    if (member.Failed() || (xml.hasError() && xml.error() != QXmlStreamReader::NoError)) Broken(name);
+    if (member.Failed()) XlsxMemberFailed(member, name);
+    if (xml.hasError()) Broken(name);
 }
 
 // The value of an attribute by its local name, whatever its namespace prefix.
@@ -27,71 +35,58 @@ QStringView Attribute(const QXmlStreamReader &xml, QLatin1StringView name) {
     return {};
 }
 
-// The first sheet's relationship and the workbook's day scale.
-QString FirstSheetRelation(zip_t *archive, bool &date1904) {
+struct SheetRelation {
+    QString name, relation;
+};
+
+// The sheets in their order, with their relationships, and the workbook's day scale.
+std::vector<SheetRelation> SheetRelations(zip_t *archive, bool &date1904) {
     const QString name = QStringLiteral("xl/workbook.xml");
     ZipMember member(archive, name);
     if (!member.Found()) throw WorkbookError{QStringLiteral("文件不是 .xlsx 工作簿：缺少 %1").arg(name)};
     QXmlStreamReader xml(&member);
-    QString relation;
+    std::vector<SheetRelation> sheets;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == QLatin1String("workbookPr")) {
             const QStringView value = Attribute(xml, QLatin1StringView("date1904"));
             date1904 = value == QLatin1String("1") || value == QLatin1String("true");
-        } else if (xml.name() == QLatin1String("sheet") && relation.isEmpty()) {
-            relation = Attribute(xml, QLatin1StringView("id")).toString();
+        } else if (xml.name() == QLatin1String("sheet") && sheets.size() < 4096) {
+            sheets.push_back({Attribute(xml, QLatin1StringView("name")).toString(),
+                              Attribute(xml, QLatin1StringView("id")).toString()});
         }
     }
     CheckRead(xml, member, name);
-    if (relation.isEmpty()) throw WorkbookError{QStringLiteral("工作簿里没有工作表")};
-    return relation;
+    if (sheets.empty()) throw WorkbookError{QStringLiteral("工作簿里没有工作表")};
+    return sheets;
 }
 
-QString MemberOfRelation(zip_t *archive, const QString &relation) {
+struct Target {
+    QString member;
+    bool worksheet;
+};
+
+QHash<QString, Target> RelationTargets(zip_t *archive) {
     const QString name = QStringLiteral("xl/_rels/workbook.xml.rels");
     ZipMember member(archive, name);
     if (!member.Found()) Broken(name);
     QXmlStreamReader xml(&member);
-    QString target;
+    QHash<QString, Target> targets;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship") &&
-            Attribute(xml, QLatin1StringView("Id")) == relation)
-            target = Attribute(xml, QLatin1StringView("Target")).toString();
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship")) continue;
+        const QString target = Attribute(xml, QLatin1StringView("Target")).toString();
+        targets.insert(Attribute(xml, QLatin1StringView("Id")).toString(),
+                       {target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target,
+                        Attribute(xml, QLatin1StringView("Type")).endsWith(QLatin1String("/worksheet"))});
     }
     CheckRead(xml, member, name);
-    if (target.isEmpty()) Broken(name);
-    return target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+    return targets;
 }
 
-// Whether a number format shows a date: the built-in date formats, or a format of one's own
-// with a year or a day in it outside quoted texts and brackets.
-bool IsDateFormat(int id, const QString &code) {
-    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return true;
-    if (code.isEmpty()) return false;
-    bool quoted = false, bracket = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (c == QLatin1Char('\\')) {
-            ++i;
-        } else if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (!quoted && c == QLatin1Char('[')) {
-            bracket = true;
-        } else if (!quoted && c == QLatin1Char(']')) {
-            bracket = false;
-        } else if (!quoted && !bracket) {
-            const QChar lower = c.toLower();
-            if (lower == QLatin1Char('y') || lower == QLatin1Char('d')) return true;
-        }
-    }
-    return false;
-}
-
-std::vector<bool> DateStyles(zip_t *archive) {
+std::vector<NumberStyle> Styles(zip_t *archive) {
     const QString name = QStringLiteral("xl/styles.xml");
     ZipMember member(archive, name);
-    std::vector<bool> styles;
+    std::vector<NumberStyle> styles;
     if (!member.Found()) return styles; // every cell in the general format
     QXmlStreamReader xml(&member);
     QHash<int, QString> codes;
@@ -105,16 +100,18 @@ std::vector<bool> DateStyles(zip_t *archive) {
                          Attribute(xml, QLatin1StringView("formatCode")).toString());
         else if (xml.name() == QLatin1String("cellXfs"))
             inCellXfs = true;
-        else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+        else if (inCellXfs && xml.name() == QLatin1String("xf") && styles.size() < 65536) {
             const int id = Attribute(xml, QLatin1StringView("numFmtId")).toInt();
-            styles.push_back(IsDateFormat(id, codes.value(id)));
+            const QString code = codes.contains(id) ? codes.value(id) : BuiltInFormatCode(id);
+            styles.push_back({IsDateFormat(id, code), code});
         }
     }
     CheckRead(xml, member, name);
     return styles;
 }
 
-// The text of each <si>: its <t> pieces, the phonetic guides (<rPh>) left out.
+// The text of each <si>: its <t> pieces, the phonetic guides (<rPh>) left out. A text longer
+// than a record may be is kept just past that length, enough to show it too long.
 std::vector<std::string> SharedStrings(zip_t *archive) {
     const QString name = QStringLiteral("xl/sharedStrings.xml");
     ZipMember member(archive, name);
@@ -124,6 +121,7 @@ std::vector<std::string> SharedStrings(zip_t *archive) {
     std::string text;
     int phonetic = 0;
     qint64 total = 0;
+    const auto tooMuch = [] { throw WorkbookError{QStringLiteral("工作簿里的文字太多，不像登记簿")}; };
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -131,13 +129,14 @@ std::vector<std::string> SharedStrings(zip_t *archive) {
             if (xml.name() == QLatin1String("rPh")) ++phonetic;
             if (xml.name() == QLatin1String("t") && phonetic == 0) {
                 const std::string piece = xml.readElementText().toStdString();
-                if (text.size() < RecordSource::kMaxRecordBytes) text += piece;
+                if (text.size() <= RecordSource::kMaxRecordBytes)
+                    text += piece.substr(0, RecordSource::kMaxRecordBytes + 1 - text.size());
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (xml.name() == QLatin1String("rPh")) --phonetic;
             if (xml.name() == QLatin1String("si")) {
                 total += qint64(text.size()) + 32;
-                if (total > kMaxSharedBytes) throw WorkbookError{QStringLiteral("工作簿里的文字太多，不像登记簿")};
+                if (total > kMaxSharedBytes || qint64(shared.size()) >= kMaxSharedCount) tooMuch();
                 shared.push_back(std::move(text));
                 text.clear();
             }
@@ -165,19 +164,85 @@ ZipMember::~ZipMember() {
 }
 
 qint64 ZipMember::readData(char *data, qint64 maxSize) {
-    const zip_int64_t got = zip_fread(file_, data, zip_uint64_t(maxSize));
-    if (got < 0) {
-        failed_ = true;
-        return -1;
+    if (failed_) return -1;
+    for (;;) {
+        const zip_int64_t got = zip_fread(file_, data, zip_uint64_t(maxSize));
+        if (got < 0) {
+            failed_ = true;
+            return -1;
+        }
+        consumed_ += got;
+        if (consumed_ > kMaxUnpacked) {
+            failed_ = tooBig_ = true;
+            return -1;
+        }
+        qint64 kept = got;
+        if (!Filter(data, kept)) {
+            failed_ = true;
+            return -1;
+        }
+        // All of a piece may be cut; an empty answer would read as the end.
+        if (kept > 0 || got == 0) return kept;
     }
-    consumed_ += got;
-    return got;
 }
 
-XlsxParts ReadXlsxParts(zip_t *archive) {
+bool ZipMember::Filter(char *data, qint64 &size) {
+    qint64 kept = 0;
+    for (qint64 i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == '<') {
+            inMarkup_ = true;
+            cutting_ = false;
+            run_ = 0;
+            entity_ = -1;
+        } else if (inMarkup_) {
+            if (c == '>') inMarkup_ = false;
+        } else if (cutting_) {
+            continue;
+        } else {
+            if (c == '&') {
+                entity_ = 0;
+            } else if (entity_ >= 0) {
+                if (c == ';')
+                    entity_ = -1;
+                else if (++entity_ > kMaxEntity)
+                    return false;
+            }
+            // Past the length, a run is cut where no reference nor character is left open.
+            const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+            if (++run_ > kMaxTextRun && entity_ < 0 && !continuation && c != ';') {
+                cutting_ = true;
+                continue;
+            }
+        }
+        data[kept++] = c;
+    }
+    size = kept;
+    return true;
+}
+
+XlsxParts ReadXlsxBook(zip_t *archive) {
     XlsxParts parts;
-    parts.firstSheet = MemberOfRelation(archive, FirstSheetRelation(archive, parts.date1904));
-    parts.dateStyles = DateStyles(archive);
-    parts.shared = SharedStrings(archive);
+    const std::vector<SheetRelation> sheets = SheetRelations(archive, parts.date1904);
+    const QHash<QString, Target> targets = RelationTargets(archive);
+    for (const SheetRelation &sheet : sheets) {
+        const auto target = targets.constFind(sheet.relation);
+        if (target == targets.constEnd()) Broken(QStringLiteral("工作表“%1”找不到").arg(sheet.name));
+        if (target->worksheet) parts.sheets.push_back({sheet.name, target->member});
+    }
+    if (parts.sheets.empty()) throw WorkbookError{QStringLiteral("工作簿里没有工作表")};
     return parts;
+}
+
+void ReadXlsxCellParts(zip_t *archive, XlsxParts &parts) {
+    parts.styles = Styles(archive);
+    parts.shared = SharedStrings(archive);
+}
+
+void XlsxMemberFailed(const ZipMember &member, const QString &name) {
+    if (member.TooBig())
+        throw WorkbookError{QStringLiteral("工作簿的 %1 解压后超过 %2 MB，不像登记簿")
+                                .arg(name)
+                                .arg(ZipMember::kMaxUnpacked >> 20)};
+    Broken(name);
 }

@@ -1,5 +1,5 @@
 #include "transfer/workbook_cells.h"
-#include "transfer/workbook_reader.h"
+#include "transfer/workbook_formats.h"
 #include "transfer/xlsx_parts.h"
 
 #include <QFile>
@@ -8,8 +8,7 @@
 
 namespace {
 
-// Days between the 1904 day scale's start and the 1900 one's.
-constexpr double k1904Offset = 1462;
+constexpr int kMaxColumn = 16383;
 
 // The column of a cell reference ("C7" is 2); -1 without letters.
 int ColumnOf(QStringView reference) {
@@ -26,36 +25,49 @@ int ColumnOf(QStringView reference) {
 struct ZipDiscard {
     void operator()(zip_t *archive) const { zip_discard(archive); }
 };
+using Archive = std::unique_ptr<zip_t, ZipDiscard>;
 
-class XlsxReader : public RecordSource {
+Archive OpenArchive(const QString &path) {
+    int error = 0;
+    Archive archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+    if (!archive) throw WorkbookError{QStringLiteral("文件不是 .xlsx 工作簿")};
+    return archive;
+}
+
+bool IsEmpty(const WorkbookRow &row) {
+    for (const WorkbookCell &cell : row.cells)
+        if (!cell.text.empty()) return false;
+    return true;
+}
+
+class XlsxSheet : public WorkbookSheet {
   public:
-    explicit XlsxReader(const QString &path) {
-        int error = 0;
-        archive_.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
-        if (!archive_) throw WorkbookError{QStringLiteral("文件不是 .xlsx 工作簿")};
-        parts_ = ReadXlsxParts(archive_.get());
-        sheet_ = std::make_unique<ZipMember>(archive_.get(), parts_.firstSheet);
-        if (!sheet_->Found()) throw WorkbookError{QStringLiteral("工作簿已损坏：缺少第一张工作表")};
+    XlsxSheet(const QString &path, XlsxParts parts, int index) : archive_(OpenArchive(path)), parts_(std::move(parts)) {
+        ReadXlsxCellParts(archive_.get(), parts_);
+        name_ = parts_.sheets[std::size_t(index)].member;
+        sheet_ = std::make_unique<ZipMember>(archive_.get(), name_);
+        if (!sheet_->Found())
+            throw WorkbookError{QStringLiteral("工作簿已损坏：缺少工作表“%1”").arg(parts_.sheets[std::size_t(index)].name)};
         xml_.setDevice(sheet_.get());
     }
-    ~XlsxReader() override { xml_.setDevice(nullptr); }
+    ~XlsxSheet() override { xml_.setDevice(nullptr); }
 
-    bool Next(CsvRecord &record) override {
-        record.fields.clear();
-        record.tooLong = false;
+    bool Next(WorkbookRow &row) override {
+        row.cells.clear();
+        row.tooLong = false;
         while (!xml_.atEnd()) {
             if (xml_.readNext() == QXmlStreamReader::StartElement && xml_.name() == QLatin1String("row")) {
                 const qint64 number = Attribute(QLatin1StringView("r")).toLongLong();
                 row_ = number > 0 ? number : row_ + 1;
-                record.line = row_;
-                ReadRow(record);
-                if (!IsEmpty(record)) return true;
-                record.fields.clear();
-                record.tooLong = false;
+                row.line = row_;
+                ReadRow(row);
+                if (row.tooLong || !IsEmpty(row)) return true;
+                row.cells.clear();
             }
         }
-        if (xml_.hasError() || sheet_->Failed())
-            throw WorkbookError{QStringLiteral("工作簿已损坏：第一张工作表在第 %1 行之后无法读出").arg(row_)};
+        if (sheet_->Failed()) XlsxMemberFailed(*sheet_, name_);
+        if (xml_.hasError())
+            throw WorkbookError{QStringLiteral("工作簿已损坏：工作表在第 %1 行之后无法读出").arg(row_)};
         return false;
     }
     qint64 WorkDone() const override { return sheet_->Consumed(); }
@@ -68,15 +80,12 @@ class XlsxReader : public RecordSource {
         return {};
     }
 
-    static bool IsEmpty(const CsvRecord &record) {
-        for (const std::string &field : record.fields)
-            if (!field.empty()) return false;
-        return true;
-    }
-
-    void ReadRow(CsvRecord &record) {
+    // Cells past the record's bytes (or past the last column) are dropped as they come and the
+    // row marked, so that it is refused rather than read in part.
+    void ReadRow(WorkbookRow &row) {
         std::size_t bytes = 0;
         int next = 0;
+        WorkbookCell cell;
         while (!xml_.atEnd()) {
             const auto token = xml_.readNext();
             if (token == QXmlStreamReader::EndElement && xml_.name() == QLatin1String("row")) return;
@@ -84,63 +93,95 @@ class XlsxReader : public RecordSource {
             const int at = ColumnOf(Attribute(QLatin1StringView("r")));
             const int column = at >= 0 ? at : next;
             next = column + 1;
-            std::string text = ReadCell();
-            if (record.tooLong || text.empty()) continue;
-            bytes += text.size() + std::size_t(column >= int(record.fields.size()) ? column - record.fields.size() : 0);
-            if (bytes > kMaxRecordBytes || column > 16383) {
-                record.tooLong = true;
+            ReadCell(cell);
+            if (row.tooLong || cell.kind == WorkbookCell::Kind::Empty) continue;
+            bytes += cell.text.size() + cell.shown.size();
+            if (bytes > RecordSource::kMaxRecordBytes || column > kMaxColumn) {
+                row.tooLong = true;
                 continue;
             }
-            if (column >= int(record.fields.size())) record.fields.resize(std::size_t(column) + 1);
-            record.fields[std::size_t(column)] = std::move(text);
+            if (column >= int(row.cells.size())) row.cells.resize(std::size_t(column) + 1);
+            row.cells[std::size_t(column)] = std::move(cell);
+            cell = WorkbookCell();
         }
     }
 
-    // The cell the reader stands on, as text; the reader is left at its end.
-    std::string ReadCell() {
+    // The cell the reader stands on; the reader is left at its end.
+    void ReadCell(WorkbookCell &cell) {
         const QString type = Attribute(QLatin1StringView("t")).toString();
         const int style = Attribute(QLatin1StringView("s")).toInt();
         QString value;
         std::string inlineText;
+        cell = WorkbookCell();
         while (!xml_.atEnd()) {
             const auto token = xml_.readNext();
             if (token == QXmlStreamReader::EndElement && xml_.name() == QLatin1String("c")) break;
             if (token != QXmlStreamReader::StartElement) continue;
-            if (xml_.name() == QLatin1String("v"))
+            if (xml_.name() == QLatin1String("v")) {
                 value = xml_.readElementText();
-            else if (xml_.name() == QLatin1String("t"))
-                inlineText += xml_.readElementText().toStdString();
-            else if (xml_.name() == QLatin1String("rPh") || xml_.name() == QLatin1String("f"))
+            } else if (xml_.name() == QLatin1String("t")) {
+                const std::string piece = xml_.readElementText().toStdString();
+                if (inlineText.size() <= RecordSource::kMaxRecordBytes) inlineText += piece;
+            } else if (xml_.name() == QLatin1String("f")) {
+                cell.formula = true;
                 xml_.skipCurrentElement();
+            } else if (xml_.name() == QLatin1String("rPh")) {
+                xml_.skipCurrentElement();
+            }
         }
-        if (type == QLatin1String("inlineStr")) return inlineText;
+        if (type == QLatin1String("inlineStr")) return SetTextCell(cell, std::move(inlineText));
         if (type == QLatin1String("s")) {
             bool ok = false;
             const qsizetype index = value.toLongLong(&ok);
-            return ok && index >= 0 && index < qsizetype(parts_.shared.size()) ? parts_.shared[std::size_t(index)]
-                                                                             : std::string();
+            if (ok && index >= 0 && index < qsizetype(parts_.shared.size()))
+                SetTextCell(cell, parts_.shared[std::size_t(index)]);
+            return;
         }
-        if (type == QLatin1String("str") || type == QLatin1String("e")) return value.toStdString();
-        if (type == QLatin1String("b")) return value == QLatin1String("1") ? "TRUE" : "FALSE";
-        if (type == QLatin1String("d")) return value.left(10).toStdString(); // an ISO date
-        if (value.isEmpty()) return {};
+        if (type == QLatin1String("str")) return SetTextCell(cell, value.toStdString());
+        if (type == QLatin1String("e")) return SetErrorCell(cell, value.toStdString());
+        if (type == QLatin1String("b")) return SetBooleanCell(cell, value == QLatin1String("1"));
+        if (type == QLatin1String("d")) return SetTextCell(cell, value.left(10).toStdString()); // an ISO date
+        if (value.isEmpty()) {
+            if (cell.formula) SetTextCell(cell, {}); // a formula that gives ""
+            return;
+        }
         bool ok = false;
         const double number = value.toDouble(&ok);
-        if (!ok) return value.toStdString();
-        const bool isDate = style >= 0 && style < int(parts_.dateStyles.size()) && parts_.dateStyles[std::size_t(style)];
-        if (isDate) return DateCellText(parts_.date1904 ? number + k1904Offset : number);
-        return NumberCellText(number);
+        if (!ok) return SetTextCell(cell, value.toStdString());
+        const NumberStyle plain;
+        const NumberStyle &numberStyle =
+            style >= 0 && style < int(parts_.styles.size()) ? parts_.styles[std::size_t(style)] : plain;
+        SetNumberCell(cell, number, numberStyle, parts_.date1904);
     }
 
-    std::unique_ptr<zip_t, ZipDiscard> archive_; // outlives the member read from it
+    Archive archive_; // outlives the member read from it
     XlsxParts parts_;
+    QString name_;
     std::unique_ptr<ZipMember> sheet_;
     QXmlStreamReader xml_;
     qint64 row_ = 0;
 };
 
+class XlsxWorkbook : public Workbook {
+  public:
+    explicit XlsxWorkbook(const QString &path) : path_(path) {
+        const Archive archive = OpenArchive(path);
+        parts_ = ReadXlsxBook(archive.get());
+    }
+    int SheetCount() const override { return int(parts_.sheets.size()); }
+    QString SheetName(int index) const override { return parts_.sheets.at(std::size_t(index)).name; }
+    std::unique_ptr<WorkbookSheet> OpenSheet(int index) override {
+        if (index < 0 || index >= SheetCount()) throw WorkbookError{QStringLiteral("工作簿里没有第 %1 张工作表").arg(index + 1)};
+        return std::make_unique<XlsxSheet>(path_, parts_, index);
+    }
+
+  private:
+    QString path_;
+    XlsxParts parts_;
+};
+
 } // namespace
 
-std::unique_ptr<RecordSource> OpenXlsx(const QString &path) {
-    return std::make_unique<XlsxReader>(path);
+std::unique_ptr<Workbook> OpenXlsxHere(const QString &path) {
+    return std::make_unique<XlsxWorkbook>(path);
 }
