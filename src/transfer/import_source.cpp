@@ -10,17 +10,14 @@
 
 namespace {
 
-enum class FileKind { Text, Xlsx, Xls };
-
-FileKind KindOf(std::istream &in) {
+// A zip package or a compound file; OpenWorkbook tells which.
+bool IsWorkbookFile(std::istream &in) {
     char magic[8] = {};
     in.read(magic, sizeof magic);
     const std::string start(magic, std::size_t(in.gcount()));
     in.clear();
     in.seekg(0);
-    if (start.rfind("PK\x03\x04", 0) == 0) return FileKind::Xlsx;
-    if (start == std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return FileKind::Xls;
-    return FileKind::Text;
+    return start.rfind("PK\x03\x04", 0) == 0 || start == std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 }
 
 // A CSV's cells with the quote our export put before a text a spreadsheet would run as a
@@ -59,19 +56,43 @@ class TextFile : public ImportSource {
     qint64 size_;
 };
 
+// A sheet's rows with each cell's text and, where the number format shows it otherwise, what
+// it shows.
+class SheetRows : public RecordSource {
+  public:
+    explicit SheetRows(std::unique_ptr<WorkbookSheet> sheet) : sheet_(std::move(sheet)) {}
+    bool Next(CsvRecord &record) override {
+        if (!sheet_->Next(row_)) return false;
+        record.line = row_.line;
+        record.tooLong = row_.tooLong;
+        record.fields.resize(row_.cells.size());
+        record.shown.resize(row_.cells.size());
+        for (std::size_t i = 0; i < row_.cells.size(); ++i) {
+            record.fields[i] = std::move(row_.cells[i].text);
+            record.shown[i] = std::move(row_.cells[i].shown);
+        }
+        return true;
+    }
+    qint64 WorkDone() const override { return sheet_->WorkDone(); }
+    qint64 TotalWork() const override { return sheet_->TotalWork(); }
+
+  private:
+    std::unique_ptr<WorkbookSheet> sheet_;
+    WorkbookRow row_;
+};
+
 class WorkbookFile : public ImportSource {
   public:
-    WorkbookFile(const QString &path, FileKind kind) : path_(path), kind_(kind) {}
+    explicit WorkbookFile(std::unique_ptr<Workbook> book) : book_(std::move(book)) {}
     bool IsWorkbook() const override { return true; }
-    int SheetCount() const override { return 1; }
-    QString SheetName(int) const override { return {}; }
-    std::unique_ptr<RecordSource> OpenSheet(int) override {
-        return kind_ == FileKind::Xlsx ? OpenXlsx(path_) : OpenXls(path_);
+    int SheetCount() const override { return book_->SheetCount(); }
+    QString SheetName(int sheet) const override { return book_->SheetName(sheet); }
+    std::unique_ptr<RecordSource> OpenSheet(int sheet) override {
+        return std::make_unique<SheetRows>(book_->OpenSheet(sheet));
     }
 
   private:
-    QString path_;
-    FileKind kind_;
+    std::unique_ptr<Workbook> book_;
 };
 
 } // namespace
@@ -82,7 +103,6 @@ std::unique_ptr<ImportSource> OpenImportSource(const QString &path) {
     if (!*in) throw ImportFailure{QStringLiteral("无法打开文件 %1").arg(path)};
     const qint64 size = QFileInfo(path).size();
     if (size == 0) throw ImportFailure{QStringLiteral("文件 %1 是空的").arg(path)};
-    const FileKind kind = KindOf(*in);
-    if (kind == FileKind::Text) return std::make_unique<TextFile>(std::move(in), size);
-    return std::make_unique<WorkbookFile>(path, kind);
+    if (!IsWorkbookFile(*in)) return std::make_unique<TextFile>(std::move(in), size);
+    return std::make_unique<WorkbookFile>(OpenWorkbook(path));
 }

@@ -78,7 +78,11 @@ void RowRules::Read(const CsvRecord &record, ImportRow &row) const {
         QString &text = row.text[c];
         text.clear();
         const int at = header_.position[c];
-        if (at >= 0 && at < int(record.fields.size())) text = QString::fromStdString(record.fields[std::size_t(at)]);
+        // Numbers in the tax-number and telephone columns are read as the sheet shows them,
+        // zeros a format pads them with included.
+        const bool shown = c == int(ImportColumn::Qysh) || c == int(ImportColumn::Lxdh);
+        if (at >= 0 && at < int(record.fields.size()))
+            text = QString::fromStdString(shown ? record.Shown(std::size_t(at)) : record.fields[std::size_t(at)]);
         // Texts keep their spaces (an export writes them back in quotes); only a cell of
         // spaces counts as empty, and the tax number is matched without them.
         if (c == int(ImportColumn::Qysh))
