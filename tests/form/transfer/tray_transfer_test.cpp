@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
@@ -20,13 +21,15 @@ struct FileDialogSeen {
     QString title;
     QString filters;
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QString help; // the line below the dialog's fields, or what it must say
 };
 const FileDialogSeen kImportDialog{QStringLiteral("导入登记簿"),
                                    QStringLiteral("登记簿文件 (*.csv *.txt *.xlsx *.xls);;所有文件 (*)"),
                                    QFileDialog::AcceptOpen};
 const FileDialogSeen kExportDialog{QStringLiteral("导出登记簿"),
                                    QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"),
-                                   QFileDialog::AcceptSave};
+                                   QFileDialog::AcceptSave,
+                                   QStringLiteral("CSV 文件用电子表格打开时，税号、电话开头的 0 会丢掉")};
 
 // Answers the next file dialog as an officer would: types the file's name and accepts, or
 // cancels when there is no name; and keeps what the dialog showed. The answer runs in the
@@ -44,8 +47,9 @@ class FileDialogAnswer {
     void Answer(const QString &path) {
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible()) {
+                const auto *help = dialog->findChild<QLabel *>(QStringLiteral("helpLine"));
                 seen = FileDialogSeen{dialog->windowTitle(), dialog->nameFilters().join(QStringLiteral(";;")),
-                                      dialog->acceptMode()};
+                                      dialog->acceptMode(), help && help->isVisible() ? help->text() : QString()};
                 if (path.isEmpty()) return dialog->reject();
                 dialog->selectFile(path);
                 QMetaObject::invokeMethod(dialog, "accept");
@@ -64,6 +68,10 @@ void ChooseThrough(TMenuItem *item, const FileDialogSeen &expected, const QStrin
     EXPECT_EQ(answer.seen->title.toStdString(), expected.title.toStdString());
     EXPECT_EQ(answer.seen->filters.toStdString(), expected.filters.toStdString());
     EXPECT_EQ(answer.seen->mode, expected.mode);
+    if (expected.help.isEmpty())
+        EXPECT_TRUE(answer.seen->help.isEmpty()) << answer.seen->help.toStdString();
+    else
+        EXPECT_TRUE(answer.seen->help.contains(expected.help)) << answer.seen->help.toStdString();
 }
 
 class TrayTransfer : public ::testing::Test {
