@@ -104,6 +104,26 @@ TEST(CsvExport, FormulaTextsAreWrittenAsTextsAndComeBackExactly) {
     EXPECT_EQ(after, before);
 }
 
+// A workbook's cell is a text as it stands: a quote in front is the officer's own, never one an
+// export put there to keep a spreadsheet from running it.
+TEST(WorkbookExport, QuotesAndFormulaTextsComeBackExactly) {
+    const char *names[] = {"'=撇号等号名称", "=公式名称", "'普通撇号", "''=两个撇号", "+86 10 1234"};
+    TransferFolder folder;
+    int n = 0;
+    for (const char *name : names)
+        folder.AddRow(QStringLiteral("91F000000000000%1").arg(++n), QString::fromUtf8(name));
+    const QString path = folder.FilePath(QStringLiteral("out.xlsx"));
+    ASSERT_EQ(ExportRegister(folder.Register(), path), n);
+    TransferFolder empty;
+    ImportOptions options;
+    options.today = kToday;
+    EXPECT_EQ(ImportRegister(empty.Register(), path, options).added, n);
+    QStringList before = folder.Rows(), after = empty.Rows();
+    before.sort();
+    after.sort();
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(RegisterExport, UnknownExtensionIsRefusedAndNothingWritten) {
     EXPECT_THROW(ExportRegister(folder.Register(), folder.FilePath(QStringLiteral("out.txt"))),
                  ExportFailure);

@@ -1,3 +1,4 @@
+#include "transfer/record_source.h"
 #include "transfer/register_import.h"
 #include "transfer_files.h"
 
@@ -157,7 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"SpreadsheetExponent", "9.13701E+17,某,,", "电子表格"},
                       Refusal{"SpreadsheetExponentLowerCase", "9.13701e+17,某,,", "电子表格"},
                       Refusal{"SpreadsheetWholeExponent", "913701E+12,某,,", "电子表格"},
-                      Refusal{"SpreadsheetDecimalPoint", "913701000000000000.0,某,,", "电子表格"}),
+                      Refusal{"SpreadsheetDecimalPoint", "913701000000000000.0,某,,", "电子表格"},
+                      Refusal{"DigitsCutBySpreadsheet", "12345678901234,某,,", "税号只有 14 位，可能被电子表格截断"},
+                      Refusal{"OneDigitLeft", "1,某,,", "税号只有 1 位，可能被电子表格截断"},
+                      Refusal{"ShortWithLetters", "91ABC,某,,", "税号只有 5 位，税号应有 15 到 20 位"},
+                      // A CSV of an 18-digit number cell: 15 digits kept, then zeros.
+                      Refusal{"EighteenDigitsRoundedBySpreadsheet", "913701020000068000,某,,", "913701020000068000”末尾几位被电子表格改成了 0"},
+                      Refusal{"AnOverlongField", "91X000000000000," + std::string(RecordSource::kMaxRecordBytes + 1, 'x') + ",,", "这一行太长"},
+                      Refusal{"OnlyAnOverlongField", "," + std::string(RecordSource::kMaxRecordBytes + 1, ' ') + ",,", "这一行太长"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Tax numbers as input methods and old registers write them.
@@ -214,7 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
         TaxNumberCase{"AnOlderFifteenDigitNumberIsNoCode", nullptr, "370102123456789,甲",
                       {"370102123456789|甲|||||"}},
         TaxNumberCase{"ALetterEInACodeIsNoExponent", nullptr, "9137010012E3456789,甲",
-                      {"9137010012E3456789|甲|||||"}, "校验位不符"}),
+                      {"9137010012E3456789|甲|||||"}, "校验位不符"},
+        TaxNumberCase{"DigitsFailingTheCheckWithoutTrailingZerosAreWarnedOf", nullptr, "913701020000068123,甲",
+                      {"913701020000068123|甲|||||"}, "校验位不符"},
+        TaxNumberCase{"DigitsEndingInZerosThatPassTheCheckAreACode", nullptr, "913701020000016000,甲",
+                      {"913701020000016000|甲|||||"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RegisterImport, ASecondImportOfTheSameFileChangesNothingAndSaysSo) {
