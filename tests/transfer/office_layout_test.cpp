@@ -207,6 +207,22 @@ TEST_P(OfficeLayout, AHeaderWithoutTheTaxNumberNamesItsRow) {
     EXPECT_TRUE(message.contains(QStringLiteral("第 2 行的标题行缺少“企业税号”列"))) << message.toStdString();
 }
 
+TEST_P(OfficeLayout, ARowPastTheSizeARowMayHaveIsRefusedByItsLine) {
+    const std::unique_ptr<OfficeFile> file = Make(GetParam());
+    file->Text(0, 0, "企业税号"), file->Text(0, 1, "企业名称");
+    file->Text(1, 0, "91370100MA3C60000W"), file->Text(1, 1, "甲");
+    // Texts no longer than a workbook's cell may hold, together past what a row may.
+    std::string long_;
+    for (int i = 0; i < 30000; ++i)
+        long_ += "乙";
+    for (int c = 1; c <= 40; ++c)
+        file->Text(2, c, long_.c_str());
+    file->Text(3, 0, "91350100M000100Y43"), file->Text(3, 1, "丙");
+    const ImportSummary summary = Import(*file);
+    EXPECT_EQ(summary.added, 2);
+    EXPECT_EQ(refused, QStringList{QStringLiteral("第 3 行：这一行太长，不像登记簿的一行")});
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, OfficeLayout, ::testing::Values(Format::Xlsx, Format::Xls, Format::Csv), FormatName);
 
 class WorkbookSheets : public OfficeLayout {};
