@@ -8,6 +8,9 @@ namespace {
 constexpr ImportColumn kTextColumns[] = {ImportColumn::Qysh, ImportColumn::Qymc, ImportColumn::Frxm,
                                          ImportColumn::Lxdh, ImportColumn::Glry};
 constexpr char kWidths[] = "select qysh,qymc,frxm,lxdh,glry from dat";
+// Whether any stored number starts with a zero, and so could have lost it on the way: seldom,
+// and without one no line needs looking up for it.
+constexpr char kAnyLeadingZero[] = "select 1 from dat where substr(qysh,1,1)='0' limit 1";
 // As the entry row's lookup: the first row whose tax number matches, letter case ignored, with
 // what it holds, so that a row the file would not change is left unwritten.
 constexpr char kLookup[] =
@@ -52,9 +55,13 @@ RegisterWrite::RegisterWrite(TDatabase &database, qint64 today)
     TBulkStatement widths(database, QString::fromLatin1(kWidths));
     for (int i = 0; i < int(std::size(kTextColumns)); ++i)
         width_[int(kTextColumns[i])] = widths.ColumnSize(i);
+    TBulkStatement leadingZero(database, QString::fromLatin1(kAnyLeadingZero));
+    anyLeadingZero_ = leadingZero.Next();
+    if (anyLeadingZero_) leadingZero.Reset();
 }
 
 std::optional<QString> RegisterWrite::StoredWithLeadingZeros(const QString &taxNo) {
+    if (!anyLeadingZero_) return std::nullopt;
     const int width = width_[int(ImportColumn::Qysh)];
     const QStringList candidates = WithLeadingZeros(taxNo, width > 0 ? width : kLongestTaxNumber);
     if (candidates.isEmpty()) return std::nullopt;
@@ -75,6 +82,7 @@ std::optional<QString> RegisterWrite::StoredWithLeadingZeros(const QString &taxN
 }
 
 RegisterWrite::Outcome RegisterWrite::Write(const ImportRow &given) {
+    if (given[ImportColumn::Qysh].startsWith(QLatin1Char('0'))) anyLeadingZero_ = true;
     if (keyed_) {
         BindColumns(insert_, given);
         insert_.Run();

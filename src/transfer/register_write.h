@@ -26,6 +26,7 @@ class RegisterWrite {
 
     qint64 today_;
     bool keyed_; // the register refuses a second row of a tax number, letter case ignored
+    bool anyLeadingZero_ = false; // some stored tax number starts with 0
     TBulkStatement lookup_, insert_, update_;
     int width_[int(ImportColumn::Count)] = {};
 };
