@@ -1,4 +1,5 @@
 #include "transfer/workbook_cells.h"
+#include "transfer/workbook_child.h"
 #include "transfer/workbook_formats.h"
 
 #include <QFile>
@@ -47,14 +48,16 @@ class GuardedWorkbook : public Workbook {
 
 class SheetRecordSource : public RecordSource {
   public:
-    explicit SheetRecordSource(std::unique_ptr<WorkbookSheet> sheet) : sheet_(std::move(sheet)) {}
+    SheetRecordSource(std::unique_ptr<WorkbookSheet> sheet, CellText take) : sheet_(std::move(sheet)), take_(take) {}
     bool Next(CsvRecord &record) override {
         if (!sheet_->Next(row_)) return false;
         record.line = row_.line;
         record.tooLong = row_.tooLong;
         record.fields.resize(row_.cells.size());
-        for (std::size_t i = 0; i < row_.cells.size(); ++i)
-            record.fields[i] = std::move(row_.cells[i].text);
+        for (std::size_t i = 0; i < row_.cells.size(); ++i) {
+            WorkbookCell &cell = row_.cells[i];
+            record.fields[i] = std::move(take_ == CellText::Shown && !cell.shown.empty() ? cell.shown : cell.text);
+        }
         return true;
     }
     qint64 WorkDone() const override { return sheet_->WorkDone(); }
@@ -62,13 +65,15 @@ class SheetRecordSource : public RecordSource {
 
   private:
     std::unique_ptr<WorkbookSheet> sheet_;
+    CellText take_;
     WorkbookRow row_;
 };
 
 } // namespace
 
+// libzip, zlib and Qt's XML reader are not ours: a fault in them ends a child, not ruvo.
 std::unique_ptr<Workbook> OpenXlsxWorkbook(const QString &path) {
-    return std::make_unique<GuardedWorkbook>(Guarded([&] { return OpenXlsxHere(path); }));
+    return OpenInChildProcess(path, OpenXlsxHere);
 }
 
 std::unique_ptr<Workbook> OpenXlsWorkbook(const QString &path) {
@@ -84,14 +89,14 @@ std::unique_ptr<Workbook> OpenWorkbook(const QString &path) {
     throw WorkbookError{QStringLiteral("文件不是 .xlsx 或 .xls 工作簿")};
 }
 
-std::unique_ptr<RecordSource> SheetRecords(std::unique_ptr<WorkbookSheet> sheet) {
-    return std::make_unique<SheetRecordSource>(std::move(sheet));
+std::unique_ptr<RecordSource> SheetRecords(std::unique_ptr<WorkbookSheet> sheet, CellText take) {
+    return std::make_unique<SheetRecordSource>(std::move(sheet), take);
 }
 
 std::unique_ptr<RecordSource> OpenXlsx(const QString &path) {
-    return SheetRecords(OpenXlsxWorkbook(path)->OpenSheet(0));
+    return SheetRecords(OpenXlsxWorkbook(path)->OpenSheet(0), CellText::Shown);
 }
 
 std::unique_ptr<RecordSource> OpenXls(const QString &path) {
-    return SheetRecords(OpenXlsWorkbook(path)->OpenSheet(0));
+    return SheetRecords(OpenXlsWorkbook(path)->OpenSheet(0), CellText::Shown);
 }

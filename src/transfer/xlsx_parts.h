@@ -18,7 +18,7 @@ struct zip_file;
 // bomb), fails the member.
 class ZipMember : public QIODevice {
   public:
-    static constexpr qint64 kMaxUnpacked = qint64(1) << 30;
+    static constexpr qint64 kMaxUnpacked = qint64(512) << 20;
 
     ZipMember(struct zip *archive, const QString &name);
     ~ZipMember() override;

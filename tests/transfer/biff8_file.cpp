@@ -99,13 +99,17 @@ QByteArray SharedStrings(const std::vector<QString> &strings) {
     records[0] = Out().U32(quint32(strings.size())).U32(quint32(strings.size())).data;
     const auto room = [&] { return kMaxRecord - int(records.back().size()); };
     for (const QString &text : strings) {
-        const bool wide = !Out::IsLatin1(text);
+        bool wide = !Out::IsLatin1(text);
         if (room() < 4) records.emplace_back();
         records.back() += Out().U16(quint16(text.size())).U8(wide ? 1 : 0).data;
         qsizetype at = 0;
         while (at < text.size()) {
+            if (room() < (wide ? 2 : 1)) {
+                // Each piece as narrow as its own characters allow.
+                wide = !Out::IsLatin1(text.mid(at));
+                records.push_back(Out().U8(wide ? 1 : 0).data);
+            }
             const int width = wide ? 2 : 1;
-            if (room() < width) records.push_back(Out().U8(wide ? 1 : 0).data);
             const qsizetype here = std::min<qsizetype>(text.size() - at, room() / width);
             records.back() += Out().Characters(text.mid(at, here)).data;
             at += here;
@@ -187,9 +191,12 @@ int Biff8File::FormatXf(const QString &format) {
 }
 
 void Biff8File::Text(int row, int column, const QString &text) {
-    auto at = std::find(strings_.begin(), strings_.end(), text);
-    if (at == strings_.end()) at = strings_.insert(strings_.end(), text);
-    Add({0, row, column, Kind::Shared, kGeneralXf, 0, {}, int(at - strings_.begin()), {}});
+    auto at = stringIndex_.constFind(text);
+    if (at == stringIndex_.constEnd()) {
+        at = stringIndex_.insert(text, int(strings_.size()));
+        strings_.push_back(text);
+    }
+    Add({0, row, column, Kind::Shared, kGeneralXf, 0, {}, at.value(), {}});
 }
 
 void Biff8File::Label(int row, int column, const QString &text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -50,6 +51,7 @@ class Biff8File {
 
     std::vector<QString> sheets_;
     std::vector<QString> strings_;
+    QHash<QString, int> stringIndex_;
     std::vector<QString> formats_; // each with its XF after the date one
     std::vector<Cell> cells_;
     bool date1904_ = false;

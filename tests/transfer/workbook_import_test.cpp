@@ -18,6 +18,10 @@ class SheetWriter {
     virtual void Text(int row, int column, const char *text) = 0;
     virtual void Number(int row, int column, double value) = 0;
     virtual void Date(int row, int column, int year, int month, int day) = 0;
+    // A number in a format of its own, and formulas with their saved results.
+    virtual void Formatted(int row, int column, double value, const char *format) = 0;
+    virtual void FormulaText(int row, int column, const char *result) = 0;
+    virtual void FormulaDate(int row, int column, int year, int month, int day) = 0;
 };
 
 void FillRegisterSheet(SheetWriter &sheet) {
@@ -36,7 +40,7 @@ void FillRegisterSheet(SheetWriter &sheet) {
 
 class XlsxSheet : public SheetWriter {
   public:
-    XlsxSheet(lxw_workbook *book, lxw_worksheet *sheet) : sheet_(sheet), date_(workbook_add_format(book)) {
+    XlsxSheet(lxw_workbook *book, lxw_worksheet *sheet) : book_(book), sheet_(sheet), date_(workbook_add_format(book)) {
         format_set_num_format(date_, "yyyy\"年\"m\"月\"d\"日\"");
     }
     void Text(int row, int column, const char *text) override {
@@ -50,7 +54,21 @@ class XlsxSheet : public SheetWriter {
         worksheet_write_datetime(sheet_, lxw_row_t(row), lxw_col_t(column), &when, date_);
     }
 
+    void Formatted(int row, int column, double value, const char *format) override {
+        lxw_format *own = workbook_add_format(book_);
+        format_set_num_format(own, format);
+        worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(column), value, own);
+    }
+    void FormulaText(int row, int column, const char *result) override {
+        worksheet_write_formula_str(sheet_, lxw_row_t(row), lxw_col_t(column), "=TRIM(Z1)", nullptr, result);
+    }
+    void FormulaDate(int row, int column, int year, int month, int day) override {
+        worksheet_write_formula_num(sheet_, lxw_row_t(row), lxw_col_t(column), "=DATE(2026,12,1)", date_,
+                                    double(DayOf(year, month, day)));
+    }
+
   private:
+    lxw_workbook *book_;
     lxw_worksheet *sheet_;
     lxw_format *date_;
 };
@@ -61,6 +79,15 @@ class XlsSheet : public SheetWriter {
     void Number(int row, int column, double value) override { file.Number(row, column, value); }
     void Date(int row, int column, int year, int month, int day) override {
         file.Date(row, column, double(DayOf(year, month, day)));
+    }
+    void Formatted(int row, int column, double value, const char *format) override {
+        file.Formatted(row, column, value, QString::fromUtf8(format));
+    }
+    void FormulaText(int row, int column, const char *result) override {
+        file.FormulaText(row, column, QString::fromUtf8(result));
+    }
+    void FormulaDate(int row, int column, int year, int month, int day) override {
+        file.FormulaNumber(row, column, double(DayOf(year, month, day)), QStringLiteral("yyyy-mm-dd"));
     }
     Biff8File file;
 };
@@ -111,6 +138,43 @@ TEST_P(WorkbookImport, TheFirstSheetIsReadWithDatesAsDatesAndNumbersThatLostDigi
     EXPECT_TRUE(refused[2].startsWith(QStringLiteral("第 9 行：企业税号“9.5”是电子表格"))) << refused[2].toStdString();
     EXPECT_EQ(folder.Rows(), (QStringList{"91A000000000000|甲|||2026-12-01|14|王五", "370102123456789|旧税号|||||",
                                           "91B000000000000|乙|||2026-12-01|14|", "91C000000000000|12345|||2026-12-02|13|"}));
+}
+
+// Tax numbers and phones kept as zero-padded numbers, names and dates computed by formulas:
+// what the cells show is what lands.
+TEST_P(WorkbookImport, ZeroPaddedNumbersLandAsShownAndFormulasAsTheirSavedResults) {
+    SheetWriter *sheet = nullptr;
+    XlsSheet xls;
+    QString path;
+    lxw_workbook *book = nullptr;
+    std::unique_ptr<XlsxSheet> xlsx;
+    if (GetParam() == Format::Xls) {
+        sheet = &xls;
+    } else {
+        path = folder.FilePath(QStringLiteral("shown.xlsx"));
+        lxw_workbook_options options{};
+        options.constant_memory = GetParam() == Format::XlsxInlineStrings ? LXW_TRUE : LXW_FALSE;
+        book = workbook_new_opt(path.toUtf8().constData(), &options);
+        xlsx = std::make_unique<XlsxSheet>(book, workbook_add_worksheet(book, "登记簿"));
+        sheet = xlsx.get();
+    }
+    const char *titles[] = {"企业税号", "企业名称", "联系电话", "购买日期"};
+    for (int c = 0; c < 4; ++c)
+        sheet->Text(0, c, titles[c]);
+    sheet->Formatted(1, 0, 23456789012345, "000000000000000");
+    sheet->FormulaText(1, 1, "公式算出的名称");
+    sheet->Formatted(1, 2, 88889999, "\"0531-\"00000000");
+    sheet->FormulaDate(1, 3, 2026, 12, 1);
+    sheet->FormulaText(2, 0, "91370102MA3C00001X");
+    sheet->Formatted(2, 2, 53188889999, "000000000000");
+    if (GetParam() == Format::Xls)
+        path = folder.WriteFile(QStringLiteral("shown.xls"), xls.file.Bytes());
+    else
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    const ImportSummary summary = Import(path);
+    EXPECT_EQ(summary.added, 2) << refused.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(folder.Rows(), (QStringList{"023456789012345|公式算出的名称||0531-88889999|2026-12-01|14|",
+                                          "91370102MA3C00001X|||053188889999|||"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WorkbookImport,

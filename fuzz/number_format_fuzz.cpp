@@ -1,0 +1,28 @@
+// libFuzzer target: number formats as a workbook names them, on arbitrary codes and numbers.
+// A shown text is only ever made of the format's literals, digits and a minus sign, and holds
+// every digit of the number.
+#include "transfer/number_format.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 8) return 0;
+    double value;
+    std::memcpy(&value, data, 8);
+    const QString code = QString::fromUtf8(reinterpret_cast<const char *>(data) + 8, qsizetype(size - 8));
+    (void)IsDateFormat(int(data[0]), code);
+    const std::optional<std::string> shown = ZeroPaddedText(value, code);
+    if (!shown) return 0;
+    if (!std::isfinite(value) || value != std::floor(value)) __builtin_trap();
+    const std::string digits = std::to_string(static_cast<long long>(std::fabs(value)));
+    std::string kept;
+    for (char c : *shown)
+        if (c >= '0' && c <= '9') kept += c;
+    // The number's digits end what the format shows of digits (literal digits may stand before).
+    if (value != 0 && (kept.size() < digits.size() || kept.compare(kept.size() - digits.size(), digits.size(), digits) != 0))
+        __builtin_trap();
+    return 0;
+}
