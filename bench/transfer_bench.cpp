@@ -99,7 +99,7 @@ QString ImportWorkbook() {
 // The first kXlsRows of them in an .xls as a spreadsheet program saves one: texts in the shared
 // strings, the date a packed number in a date format.
 QString ImportXls() {
-    const QString path = DataFile(QStringLiteral("import-%1.xls").arg(kXlsRows));
+    const QString path = DataFile(QStringLiteral("import-%1-v2.xls").arg(kXlsRows));
     if (QFile::exists(path)) return path;
     Biff8File book;
     const char *titles[] = {"企业税号", "企业名称", "法人姓名", "联系电话", "购买日期", "管理人员"};
