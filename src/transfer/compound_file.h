@@ -8,7 +8,7 @@
 // chain that loops or leaves the file refused. Throws WorkbookError. A stream larger than
 // kMaxStream is no register's and refused.
 struct CompoundStream {
-    static constexpr qint64 kMaxStream = qint64(256) << 20;
+    static constexpr qint64 kMaxStream = qint64(128) << 20;
     bool found = false;
     QByteArray bytes;
 };

@@ -79,6 +79,8 @@ ImportSummary ImportRegister(TDatabase &database, const QString &path, const Imp
             throw ImportFailure{QStringLiteral("第 %1 行：引号没有闭合，什么也没有导入").arg(error.line)};
         throw ImportFailure{
             QStringLiteral("文件不是文本：第 %1 行的内容无法读出，什么也没有导入").arg(error.line)};
+    } catch (const std::bad_alloc &) {
+        throw ImportFailure{QStringLiteral("文件太大，读它的内存不够，什么也没有导入")};
     }
     if (summary.cancelled) summary.added = summary.updated = summary.unchanged = 0;
     return summary;

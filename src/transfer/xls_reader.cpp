@@ -42,14 +42,23 @@ void CheckBof(const QByteArray &stream, qsizetype at, quint16 kind) {
     if (type != kind) BiffBroken(QStringLiteral("工作表的开头不对"));
 }
 
+// Shared strings beyond these are no register's: a file made to exhaust memory.
+constexpr quint32 kMaxSharedCount = 1u << 22;
+constexpr qint64 kMaxSharedBytes = qint64(128) << 20;
+
 std::vector<std::string> SharedStrings(BiffCursor &body) {
     body.U32(); // how often they are used
     const quint32 count = body.U32();
+    if (count > kMaxSharedCount) throw WorkbookError{QStringLiteral("工作簿里的文字太多，不像登记簿")};
     std::vector<std::string> strings;
     // Each takes three bytes at least; a count beyond that is not believed.
     strings.reserve(std::min<std::size_t>(count, std::size_t(body.Left() / 3)));
-    for (quint32 i = 0; i < count; ++i)
+    qint64 total = 0;
+    for (quint32 i = 0; i < count; ++i) {
         strings.push_back(body.RichString());
+        total += qint64(strings.back().size()) + 32;
+        if (total > kMaxSharedBytes) throw WorkbookError{QStringLiteral("工作簿里的文字太多，不像登记簿")};
+    }
     return strings;
 }
 

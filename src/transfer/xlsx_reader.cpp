@@ -140,7 +140,11 @@ class XlsxSheet : public WorkbookSheet {
         if (type == QLatin1String("str")) return SetTextCell(cell, value.toStdString());
         if (type == QLatin1String("e")) return SetErrorCell(cell, value.toStdString());
         if (type == QLatin1String("b")) return SetBooleanCell(cell, value == QLatin1String("1"));
-        if (type == QLatin1String("d")) return SetTextCell(cell, value.left(10).toStdString()); // an ISO date
+        if (type == QLatin1String("d")) { // an ISO date
+            SetTextCell(cell, value.left(10).toStdString());
+            cell.kind = WorkbookCell::Kind::Date;
+            return;
+        }
         if (value.isEmpty()) {
             if (cell.formula) SetTextCell(cell, {}); // a formula that gives ""
             return;
