@@ -40,7 +40,8 @@ struct ImportRow {
 // New enterprises (tax numbers the generated register does not hold), with every column.
 ImportRow RowToImport(int i) {
     const qint64 day = qint64(Date().Value) - i % 90;
-    return {QByteArray("92") + QByteArray::number(i).rightJustified(16, '0'),
+    // 18 characters with a letter last: a code whose digits a spreadsheet could not have rounded.
+    return {QByteArray("92") + QByteArray::number(i).rightJustified(15, '0') + "A",
             QStringLiteral("新登记第%1号商贸有限公司").arg(i).toUtf8(),
             QStringLiteral("李%1").arg(QChar(0x4E00 + i % 500)).toUtf8(),
             QByteArray("139") + QByteArray::number(i).rightJustified(8, '0'),
@@ -50,7 +51,7 @@ ImportRow RowToImport(int i) {
 }
 
 QString ImportFile() {
-    const QString path = DataFile(QStringLiteral("import-%1.csv").arg(kImportRows));
+    const QString path = DataFile(QStringLiteral("import-%1-v2.csv").arg(kImportRows));
     if (QFile::exists(path)) return path;
     QFile file(path + QStringLiteral(".part"));
     if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the import file");
@@ -68,7 +69,7 @@ QString ImportFile() {
 // The same rows in a workbook as a spreadsheet program saves it: texts in the shared strings,
 // the purchase date a date cell.
 QString ImportWorkbook() {
-    const QString path = DataFile(QStringLiteral("import-%1.xlsx").arg(kImportRows));
+    const QString path = DataFile(QStringLiteral("import-%1-v2.xlsx").arg(kImportRows));
     if (QFile::exists(path)) return path;
     const QString part = path + QStringLiteral(".part.xlsx");
     lxw_workbook *book = workbook_new(part.toUtf8().constData());
@@ -98,7 +99,7 @@ QString ImportWorkbook() {
 // The first kXlsRows of them in an .xls as a spreadsheet program saves one: texts in the shared
 // strings, the date a packed number in a date format.
 QString ImportXls() {
-    const QString path = DataFile(QStringLiteral("import-%1.xls").arg(kXlsRows));
+    const QString path = DataFile(QStringLiteral("import-%1-v2.xls").arg(kXlsRows));
     if (QFile::exists(path)) return path;
     Biff8File book;
     const char *titles[] = {"企业税号", "企业名称", "法人姓名", "联系电话", "购买日期", "管理人员"};

@@ -138,7 +138,6 @@ bool CsvReader::Next(CsvRecord &record) {
                 }
                 continue;
             }
-            if (c == '\n' || (c == '\r' && Peek() != '\n')) ++line_;
             keep(c);
         } else if (c == separator_) {
             if (++total > kMaxRecordBytes) {

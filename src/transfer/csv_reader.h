@@ -16,7 +16,8 @@ enum class TextEncoding { Utf8, Gb18030 };
 // quotes, separators and line breaks inside quotes, CRLF or LF), a piece at a time, so
 // that memory stays the same whatever the file's size. The encoding is UTF-8 (with or
 // without its byte-order mark) when the whole stream is valid UTF-8, else GB18030; the
-// separator is the one the first line uses more.
+// separator is the one the first line uses more. Records are numbered as a spreadsheet
+// numbers the rows it opens them into: a line break inside quotes starts no new one.
 class CsvReader : public RecordSource {
   public:
     // Reads the stream once to settle its encoding, then from its start again. `size` is the
@@ -47,7 +48,7 @@ class CsvReader : public RecordSource {
     std::size_t pos_ = 0;
     qint64 bytesRead_ = 0;
     qint64 size_ = 0;
-    qint64 line_ = 1;
+    qint64 line_ = 1; // the record being read
     bool atEnd_ = false;
     bool broken_ = false; // a byte that is no text follows the buffer
 };

@@ -14,7 +14,7 @@ constexpr int kListingColumn[kExportColumns] = {0, 1, 2, 4, 5, 6, 3};
 } // namespace
 
 QString ExportDateText(qint64 day) {
-    return TDateTime(double(day)).ToDate().toString(QStringLiteral("yyyy/M/d"));
+    return TDateTime(double(day)).ToDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 struct ExportRows::Impl {

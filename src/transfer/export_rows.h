@@ -20,7 +20,8 @@ struct ExportRow {
     std::optional<qint64> dayCount; // stored day count
 };
 
-// A date of the register as the export writes it: yyyy/M/d.
+// A date of the register as the export writes it: yyyy-MM-dd, which a spreadsheet opening a CSV
+// reads as a date with its default options (and a slashed one as a text).
 QString ExportDateText(qint64 day);
 
 // Walks the register in the alert view's order (by purchase date).

@@ -10,6 +10,13 @@ struct CsvRecord {
     qint64 line = 0;
     std::vector<std::string> fields;
     bool tooLong = false; // the record passed the size a record may have; its end was dropped
+    // A workbook's cells as their number formats show them, where that differs from the field
+    // (a zero-padded number); empty otherwise, and for a text file.
+    std::vector<std::string> shown;
+
+    const std::string &Shown(std::size_t column) const {
+        return column < shown.size() && !shown[column].empty() ? shown[column] : fields[column];
+    }
 };
 
 // Where an import reads its records from, one at a time: a delimited text file or a workbook's

@@ -30,6 +30,8 @@ struct ImportSummary {
     qint64 refused = 0;
     qint64 warned = 0; // lines taken with a warning
     QStringList unknownColumns;
+    qint64 headerLine = 1; // the row the header was found on
+    QString sheet;         // the sheet read, in a workbook of more than one
     bool dryRun = false;
     bool cancelled = false; // nothing was written
 };
@@ -39,12 +41,10 @@ struct ImportFailure {
     QString message;
 };
 
-// Merges a CSV file into the register in one transaction: a row whose tax number the
-// register holds (letter case ignored) takes the file's non-empty columns, keeping its own
-// spelling of the number and its purchase date never moving backwards; a new tax number is
-// appended; every touched row's day count is reckoned from today; a row the file would not
-// change is not written. Refused lines are reported and the rest goes in. An
-// engine failure rolls everything back and is thrown as EDatabaseError.
+// Merges a file (CSV, .xlsx or .xls, told by content) into the register in one transaction,
+// as RegisterWrite writes each line; the header is found as FindHeader finds it and each line
+// asked what RowRules ask. Refused lines are reported and the rest goes in. An engine failure
+// rolls everything back and is thrown as EDatabaseError.
 ImportSummary ImportRegister(TDatabase &database, const QString &path, const ImportOptions &options);
 
 // The summary as the officer reads it, one fact per line.

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QProgressDialog>
 
 // The tray menu's way in and out of the register: a file dialog, a progress dialog that can
@@ -20,6 +22,10 @@
 namespace {
 
 constexpr int kRefusedShown = 20; // lines a summary box lists; the rest are counted
+
+// A spreadsheet opening a CSV takes columns of digits for numbers and drops their leading zeros.
+const QString kExportHelp = QStringLiteral("要在电子表格里查看或修改，请导出为 .xlsx：CSV 文件用电子表格打开时，"
+                                           "税号、电话开头的 0 会丢掉，长税号会被改成别的数字。");
 
 // The progress dialog lets events through, the tray's among them: one transfer at a time.
 bool transferring = false;
@@ -57,10 +63,22 @@ class TransferProgress {
     QProgressDialog dialog_;
 };
 
-QString ChooseFile(QFileDialog::AcceptMode mode, const QString &title, const QStringList &filters) {
+// What an officer should know before choosing, below the dialog's own fields.
+void AddHelpLine(QFileDialog &dialog, const QString &help) {
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    if (!grid) return;
+    auto *line = new QLabel(help, &dialog);
+    line->setObjectName(QStringLiteral("helpLine"));
+    line->setWordWrap(true);
+    grid->addWidget(line, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+QString ChooseFile(QFileDialog::AcceptMode mode, const QString &title, const QStringList &filters,
+                   const QString &help = {}) {
     QFileDialog dialog(nullptr, title, QDir::homePath());
     OpenInFront(&dialog);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!help.isEmpty()) AddHelpLine(dialog, help);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
@@ -131,7 +149,7 @@ void TForm1::ExportItemClick(TObject *) {
     if (guard.Busy()) return;
     const QString file =
         ChooseFile(QFileDialog::AcceptSave, QStringLiteral("导出登记簿"),
-                   {QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("CSV 文件 (*.csv)")});
+                   {QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("CSV 文件 (*.csv)")}, kExportHelp);
     if (file.isEmpty()) return;
     qint64 rows = 0;
     try {

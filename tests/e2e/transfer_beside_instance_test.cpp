@@ -16,7 +16,7 @@ class TransferBesideInstance : public DesktopTest {
         if (IsSkipped() || HasFatalFailure()) return;
         StartTray();
         RegisterRow row;
-        row.qysh = QStringLiteral("91A");
+        row.qysh = QStringLiteral("91A000000000000");
         row.qymc = QStringLiteral("甲");
         WriteRows({row});
     }
@@ -35,7 +35,7 @@ TEST_F(TransferBesideInstance, ImportAndExportLeaveTheRunningInstanceAlone) {
     const auto window = running->WaitForWindow();
     ASSERT_TRUE(window);
 
-    const QString csv = WriteCsv(QStringLiteral("in.csv"), QStringLiteral("企业税号,企业名称\n91B,乙\n"));
+    const QString csv = WriteCsv(QStringLiteral("in.csv"), QStringLiteral("企业税号,企业名称\n91B000000000000,乙\n"));
 
     const auto importer = Start({QStringLiteral("--import"), csv});
     EXPECT_EQ(importer->WaitForExit(), 0) << importer->Output().toStdString();
@@ -79,7 +79,7 @@ TEST_F(TransferBesideInstance, ACommandLineImportTurnsTheRunningTrayRedAndShowsT
     ASSERT_EQ(gridInk(QStringLiteral("0_grid")).red, 0);
 
     const QString csv = WriteCsv(QStringLiteral("overdue.csv"),
-                                 QStringLiteral("企业税号,企业名称,购买日期\n91LATE,逾期七十天,%1\n")
+                                 QStringLiteral("企业税号,企业名称,购买日期\n91LATE000000000,逾期七十天,%1\n")
                                      .arg(QDate::currentDate().addDays(-70).toString(QStringLiteral("yyyy/M/d"))));
     const auto importer = Start({QStringLiteral("--import"), csv});
     ASSERT_EQ(importer->WaitForExit(), 0) << importer->Output().toStdString();

@@ -24,9 +24,10 @@ TEST(CsvReader, QuotedSeparatorsQuotesAndLineBreaksStayInTheirField) {
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[1].fields, (Fields{"x,1", "say \"hi\"", "two\r\nlines"}));
     EXPECT_EQ(records[2].fields, (Fields{"last", "", ""}));
-    // A record starts on the line after the break inside the quotes.
+    // Records are numbered as a spreadsheet numbers the rows they open into: the break inside
+    // the quotes starts no new one.
     EXPECT_EQ(records[1].line, 2);
-    EXPECT_EQ(records[2].line, 4);
+    EXPECT_EQ(records[2].line, 3);
 }
 
 TEST(CsvReader, SeparatorIsTheOneTheHeaderUsesMore) {

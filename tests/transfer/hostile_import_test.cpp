@@ -77,10 +77,10 @@ TEST(HostileWorkbook, OneHugeCellIsRefusedByItsLineWithoutTakingTheMemoryOfIt) {
     TransferFolder folder;
     const QString path = folder.FilePath(QStringLiteral("huge-cell.xlsx"));
     ASSERT_TRUE(WriteRawXlsx(path, {{"<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>企业税号</t></is>"
-                                     "</c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>91A</t></is></c></row>"
+                                     "</c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>91A000000000000</t></is></c></row>"
                                      "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>"},
                                     {QByteArray(1 << 20, 'A'), kCellBytes >> 20},
-                                    {"</t></is></c></row><row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>91B</t></is></c>"
+                                    {"</t></is></c></row><row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>91B000000000000</t></is></c>"
                                      "</row></sheetData></worksheet>"}}));
     EXPECT_LT(QFileInfo(path).size(), 400 << 10);
     const Finished ruvo = RunRuvo(folder, {QStringLiteral("--import"), path, QStringLiteral("--dry-run")});

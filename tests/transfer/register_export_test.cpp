@@ -17,12 +17,12 @@ class RegisterExport : public ::testing::Test {
   protected:
     void SetUp() override {
         // Rows in an order unlike the purchase dates, with texts a file must quote.
-        folder.AddRow(QStringLiteral("91NEW"), QStringLiteral("新,公司"), kToday - 3, 3);
-        folder.AddRow(QStringLiteral("91OLD"), QStringLiteral("老 \"字号\"\r\n二行"), kToday - 60, 60);
-        folder.AddRow(QStringLiteral("91MID"), QStringLiteral(" 前后空格 "), kToday - 52, 52);
-        folder.AddRow(QStringLiteral("91NODATE"));
+        folder.AddRow(QStringLiteral("91NEW0000000000"), QStringLiteral("新,公司"), kToday - 3, 3);
+        folder.AddRow(QStringLiteral("91OLD0000000000"), QStringLiteral("老 \"字号\"\r\n二行"), kToday - 60, 60);
+        folder.AddRow(QStringLiteral("91MID0000000000"), QStringLiteral(" 前后空格 "), kToday - 52, 52);
+        folder.AddRow(QStringLiteral("91NODATE0000000"));
         folder.Exec(
-            QStringLiteral("update dat set frxm='张三', lxdh='010-1234', glry='王五' where qysh='91OLD'"));
+            QStringLiteral("update dat set frxm='张三', lxdh='010-1234', glry='王五' where qysh='91OLD0000000000'"));
     }
     QByteArray Read(const QString &name) {
         QFile file(folder.FilePath(name));
@@ -38,10 +38,10 @@ TEST_F(RegisterExport, CsvIsUtf8WithByteOrderMarkInTheAlertViewsOrder) {
     const QByteArray expected =
         "\xEF\xBB\xBF" +
         QStringLiteral("企业税号,企业名称,法人姓名,购买日期,购买天数,管理人员,联系电话\r\n"
-                       "91NODATE,,,,,,\r\n"
-                       "91OLD,\"老 \"\"字号\"\"\r\n二行\",张三,2026/10/16,60,王五,010-1234\r\n"
-                       "91MID,\" 前后空格 \",,2026/10/24,52,,\r\n"
-                       "91NEW,\"新,公司\",,2026/12/12,3,,\r\n")
+                       "91NODATE0000000,,,,,,\r\n"
+                       "91OLD0000000000,\"老 \"\"字号\"\"\r\n二行\",张三,2026-10-16,60,王五,010-1234\r\n"
+                       "91MID0000000000,\" 前后空格 \",,2026-10-24,52,,\r\n"
+                       "91NEW0000000000,\"新,公司\",,2026-12-12,3,,\r\n")
             .toUtf8();
     EXPECT_EQ(csv, expected);
 }
@@ -82,7 +82,7 @@ TEST(CsvExport, FormulaTextsAreWrittenAsTextsAndComeBackExactly) {
     TransferFolder folder;
     int n = 0;
     for (const FormulaCell &cell : cells)
-        folder.AddRow(QStringLiteral("91F%1").arg(++n), QString::fromUtf8(cell.text));
+        folder.AddRow(QStringLiteral("91F000000000000%1").arg(++n), QString::fromUtf8(cell.text));
     const QString path = folder.FilePath(QStringLiteral("out.csv"));
     ASSERT_EQ(ExportRegister(folder.Register(), path), n);
     QFile file(path);
@@ -90,7 +90,7 @@ TEST(CsvExport, FormulaTextsAreWrittenAsTextsAndComeBackExactly) {
     const QByteArray csv = file.readAll();
     n = 0;
     for (const FormulaCell &cell : cells)
-        EXPECT_TRUE(csv.contains("91F" + QByteArray::number(++n) + "," + cell.written + ","))
+        EXPECT_TRUE(csv.contains("91F000000000000" + QByteArray::number(++n) + "," + cell.written + ","))
             << cell.written << "\n" << csv.toStdString();
 
     TransferFolder empty;
@@ -98,6 +98,26 @@ TEST(CsvExport, FormulaTextsAreWrittenAsTextsAndComeBackExactly) {
     options.today = kToday;
     const ImportSummary summary = ImportRegister(empty.Register(), path, options);
     EXPECT_EQ(summary.added, n);
+    QStringList before = folder.Rows(), after = empty.Rows();
+    before.sort();
+    after.sort();
+    EXPECT_EQ(after, before);
+}
+
+// A workbook's cell is a text as it stands: a quote in front is the officer's own, never one an
+// export put there to keep a spreadsheet from running it.
+TEST(WorkbookExport, QuotesAndFormulaTextsComeBackExactly) {
+    const char *names[] = {"'=撇号等号名称", "=公式名称", "'普通撇号", "''=两个撇号", "+86 10 1234"};
+    TransferFolder folder;
+    int n = 0;
+    for (const char *name : names)
+        folder.AddRow(QStringLiteral("91F000000000000%1").arg(++n), QString::fromUtf8(name));
+    const QString path = folder.FilePath(QStringLiteral("out.xlsx"));
+    ASSERT_EQ(ExportRegister(folder.Register(), path), n);
+    TransferFolder empty;
+    ImportOptions options;
+    options.today = kToday;
+    EXPECT_EQ(ImportRegister(empty.Register(), path, options).added, n);
     QStringList before = folder.Rows(), after = empty.Rows();
     before.sort();
     after.sort();
@@ -239,9 +259,9 @@ TEST_F(RegisterExport, WorkbookShowsTheRegisterAsTheGridDoes) {
     EXPECT_TRUE(sheet.sheetXml.contains(QStringLiteral("<cols>")));
 
     // The alert view's order: no date first, then the oldest purchase.
-    EXPECT_EQ(sheet.cells[QStringLiteral("A2")].value, QStringLiteral("91NODATE"));
-    EXPECT_EQ(sheet.cells[QStringLiteral("A3")].value, QStringLiteral("91OLD"));
-    EXPECT_EQ(sheet.cells[QStringLiteral("A5")].value, QStringLiteral("91NEW"));
+    EXPECT_EQ(sheet.cells[QStringLiteral("A2")].value, QStringLiteral("91NODATE0000000"));
+    EXPECT_EQ(sheet.cells[QStringLiteral("A3")].value, QStringLiteral("91OLD0000000000"));
+    EXPECT_EQ(sheet.cells[QStringLiteral("A5")].value, QStringLiteral("91NEW0000000000"));
 
     // Dates as real dates, day counts as numbers.
     const Cell date = sheet.cells[QStringLiteral("D3")];

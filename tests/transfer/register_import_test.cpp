@@ -1,3 +1,4 @@
+#include "transfer/record_source.h"
 #include "transfer/register_import.h"
 #include "transfer_files.h"
 
@@ -37,55 +38,55 @@ class RegisterImport : public ::testing::Test {
 TEST_F(RegisterImport, GridTitlesInAnyOrderFillTheColumnsAndDayCountsComeFromToday) {
     const ImportSummary summary =
         Import(QStringLiteral("管理人员,购买天数,企业名称, 企业税号 ,购买日期,联系电话,法人姓名\n"
-                              "王五,999,甲公司,91A,2026/12/5,010-1234,张三\n"
-                              "李四,,乙公司,91B,,,\n")
+                              "王五,999,甲公司,91A000000000000,2026/12/5,010-1234,张三\n"
+                              "李四,,乙公司,91B000000000000,,,\n")
                    .toUtf8());
     EXPECT_EQ(summary.added, 2);
     EXPECT_EQ(summary.refused, 0);
     EXPECT_EQ(folder.Rows(),
-              (QStringList{"91A|甲公司|张三|010-1234|2026-12-05|10|王五", "91B|乙公司|||||李四"}));
+              (QStringList{"91A000000000000|甲公司|张三|010-1234|2026-12-05|10|王五", "91B000000000000|乙公司|||||李四"}));
 }
 
 TEST_F(RegisterImport, ColumnNamesWithAnyLetterCaseAndUnknownColumnsListed) {
-    const ImportSummary summary = Import("QYSH,Qymc,remark,gmrq\n91A,Alpha,hello,20261201\n");
+    const ImportSummary summary = Import("QYSH,Qymc,remark,gmrq\n91A000000000000,Alpha,hello,20261201\n");
     EXPECT_EQ(summary.added, 1);
     EXPECT_EQ(summary.unknownColumns, QStringList{"remark"});
-    EXPECT_EQ(folder.Rows(), QStringList{"91A|Alpha|||2026-12-01|14|"});
+    EXPECT_EQ(folder.Rows(), QStringList{"91A000000000000|Alpha|||2026-12-01|14|"});
     EXPECT_TRUE(ImportSummaryText(summary).contains(QStringLiteral("remark")));
 }
 
 TEST_F(RegisterImport, Gb18030FileWithTabsAndQuotedLineBreak) {
     const ImportSummary summary = Import(
-        ToGb18030(QStringLiteral("企业税号\t企业名称\r\n91A\t\"北京\r\n分公司\"\r\n91B\t上海,有限\r\n")));
+        ToGb18030(QStringLiteral("企业税号\t企业名称\r\n91A000000000000\t\"北京\r\n分公司\"\r\n91B000000000000\t上海,有限\r\n")));
     EXPECT_EQ(summary.added, 2);
-    EXPECT_EQ(folder.Rows(), (QStringList{"91A|北京\r\n分公司|||||", "91B|上海,有限|||||"}));
+    EXPECT_EQ(folder.Rows(), (QStringList{"91A000000000000|北京\r\n分公司|||||", "91B000000000000|上海,有限|||||"}));
 }
 
 TEST_F(RegisterImport, Utf8WithByteOrderMark) {
-    Import(QByteArray("\xEF\xBB\xBF") + QStringLiteral("企业税号,管理人员\n91A,赵六\n").toUtf8());
-    EXPECT_EQ(folder.Rows(), QStringList{"91A||||||赵六"});
+    Import(QByteArray("\xEF\xBB\xBF") + QStringLiteral("企业税号,管理人员\n91A000000000000,赵六\n").toUtf8());
+    EXPECT_EQ(folder.Rows(), QStringList{"91A000000000000||||||赵六"});
 }
 
 TEST_F(RegisterImport, KnownTaxNumberTakesTheFilesNonEmptyColumnsWhateverItsLetterCase) {
-    folder.AddRow(QStringLiteral("91abc"), QStringLiteral("旧名"), DayOf(2026, 12, 1), 3);
+    folder.AddRow(QStringLiteral("91abc0000000000"), QStringLiteral("旧名"), DayOf(2026, 12, 1), 3);
     folder.Exec(QStringLiteral("update dat set frxm='张三', glry='王五'"));
     const ImportSummary summary =
-        Import(QStringLiteral("企业税号,企业名称,法人姓名,管理人员\n91ABC,新名,,李四\n").toUtf8());
+        Import(QStringLiteral("企业税号,企业名称,法人姓名,管理人员\n91ABC0000000000,新名,,李四\n").toUtf8());
     EXPECT_EQ(summary.updated, 1);
     EXPECT_EQ(summary.added, 0);
     // The day count of a touched row is reckoned again even though the date stayed; the stored
     // number keeps its spelling.
-    EXPECT_EQ(folder.Rows(), QStringList{"91abc|新名|张三||2026-12-01|14|李四"});
+    EXPECT_EQ(folder.Rows(), QStringList{"91abc0000000000|新名|张三||2026-12-01|14|李四"});
 }
 
 TEST_F(RegisterImport, ARegisterWithoutTheUniqueIndexIsMergedAllTheSame) {
     folder.Exec(QStringLiteral("drop index dat_qysh"));
-    folder.AddRow(QStringLiteral("91abc"), QStringLiteral("旧名"));
+    folder.AddRow(QStringLiteral("91abc0000000000"), QStringLiteral("旧名"));
     const ImportSummary summary =
-        Import(QStringLiteral("企业税号,企业名称\n91ABC,新名\n91NEW,新户\n").toUtf8());
+        Import(QStringLiteral("企业税号,企业名称\n91ABC0000000000,新名\n91NEW0000000000,新户\n").toUtf8());
     EXPECT_EQ(summary.updated, 1);
     EXPECT_EQ(summary.added, 1);
-    EXPECT_EQ(folder.Rows(), (QStringList{"91abc|新名|||||", "91NEW|新户|||||"}));
+    EXPECT_EQ(folder.Rows(), (QStringList{"91abc0000000000|新名|||||", "91NEW0000000000|新户|||||"}));
 }
 
 struct DateMerge {
@@ -96,12 +97,12 @@ struct DateMerge {
 class PurchaseDateMerge : public RegisterImport, public ::testing::WithParamInterface<DateMerge> {};
 
 TEST_P(PurchaseDateMerge, NeverMovesBackwards) {
-    folder.AddRow(QStringLiteral("91A"), {}, DayOf(2026, 12, 1), 0);
+    folder.AddRow(QStringLiteral("91A000000000000"), {}, DayOf(2026, 12, 1), 0);
     Import(
-        QStringLiteral("企业税号,购买日期\n91a,%1\n").arg(QString::fromUtf8(GetParam().fileDate)).toUtf8());
+        QStringLiteral("企业税号,购买日期\n91a000000000000,%1\n").arg(QString::fromUtf8(GetParam().fileDate)).toUtf8());
     const QString date = QString::fromUtf8(GetParam().expected);
     const qint64 count = kToday - qint64(TDateTime::FromDate(QDate::fromString(date, Qt::ISODate)).Value);
-    EXPECT_EQ(folder.Rows(), QStringList{QStringLiteral("91A||||%1|%2|").arg(date).arg(count)});
+    EXPECT_EQ(folder.Rows(), QStringList{QStringLiteral("91A000000000000||||%1|%2|").arg(date).arg(count)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PurchaseDateMerge,
@@ -123,7 +124,7 @@ class RefusedLines : public RegisterImport, public ::testing::WithParamInterface
 
 TEST_P(RefusedLines, AreReportedWithTheirLineAndTheRestGoesIn) {
     const QByteArray file =
-        QStringLiteral("企业税号,企业名称,购买日期,管理人员\n91OK,好,2026/12/1,\n%1\n91LAST,,,\n")
+        QStringLiteral("企业税号,企业名称,购买日期,管理人员\n91OK00000000000,好,2026/12/1,\n%1\n91LAST000000000,,,\n")
             .arg(QString::fromStdString(GetParam().line))
             .toUtf8();
     const ImportSummary summary = Import(file);
@@ -146,18 +147,25 @@ const std::string k41Chinese = [] {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedLines,
     ::testing::Values(Refusal{"NoTaxNumber", " ,无税号,2026/12/1,", "没有企业税号"},
-                      Refusal{"NotADate", "91X,某,2026/2/30,", "不是日期"},
-                      Refusal{"NameTooLongInGbkBytes", "91X," + k41Chinese + ",,", "企业名称太长"},
+                      Refusal{"NotADate", "91X000000000000,某,2026/2/30,", "不是日期"},
+                      Refusal{"NameTooLongInGbkBytes", "91X000000000000," + k41Chinese + ",,", "企业名称太长"},
                       Refusal{"TaxNumberTooLong", "123456789012345678901,,,", "企业税号太长"},
-                      Refusal{"OfficerTooLong", "91X,,,张三李四王五赵六钱七孙", "管理人员太长"},
-                      Refusal{"SameTaxNumberTwice", "91ok,又一个,,", "第 2 行已经出现过"},
-                      Refusal{"SameTaxNumberTwiceOnceFullWidth", "９１ＯＫ,又一个,,", "第 2 行已经出现过"},
-                      Refusal{"DateAfterToday", "91X,某,2026/12/16,", "晚于今天"},
-                      Refusal{"YearSlip", "91X,某,2052/3/5,", "晚于今天"},
+                      Refusal{"OfficerTooLong", "91X000000000000,,,张三李四王五赵六钱七孙", "管理人员太长"},
+                      Refusal{"SameTaxNumberTwice", "91ok00000000000,又一个,,", "第 2 行已经出现过"},
+                      Refusal{"SameTaxNumberTwiceOnceFullWidth", "９１ＯＫ０００００００００００,又一个,,", "第 2 行已经出现过"},
+                      Refusal{"DateAfterToday", "91X000000000000,某,2026/12/16,", "晚于今天"},
+                      Refusal{"YearSlip", "91X000000000000,某,2052/3/5,", "晚于今天"},
                       Refusal{"SpreadsheetExponent", "9.13701E+17,某,,", "电子表格"},
                       Refusal{"SpreadsheetExponentLowerCase", "9.13701e+17,某,,", "电子表格"},
                       Refusal{"SpreadsheetWholeExponent", "913701E+12,某,,", "电子表格"},
-                      Refusal{"SpreadsheetDecimalPoint", "913701000000000000.0,某,,", "电子表格"}),
+                      Refusal{"SpreadsheetDecimalPoint", "913701000000000000.0,某,,", "电子表格"},
+                      Refusal{"DigitsCutBySpreadsheet", "12345678901234,某,,", "税号只有 14 位，可能被电子表格截断"},
+                      Refusal{"OneDigitLeft", "1,某,,", "税号只有 1 位，可能被电子表格截断"},
+                      Refusal{"ShortWithLetters", "91ABC,某,,", "税号只有 5 位，税号应有 15 到 20 位"},
+                      // A CSV of an 18-digit number cell: 15 digits kept, then zeros.
+                      Refusal{"EighteenDigitsRoundedBySpreadsheet", "913701020000068000,某,,", "913701020000068000”末尾几位被电子表格改成了 0"},
+                      Refusal{"AnOverlongField", "91X000000000000," + std::string(RecordSource::kMaxRecordBytes + 1, 'x') + ",,", "这一行太长"},
+                      Refusal{"OnlyAnOverlongField", "," + std::string(RecordSource::kMaxRecordBytes + 1, ' ') + ",,", "这一行太长"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Tax numbers as input methods and old registers write them.
@@ -214,14 +222,18 @@ INSTANTIATE_TEST_SUITE_P(
         TaxNumberCase{"AnOlderFifteenDigitNumberIsNoCode", nullptr, "370102123456789,甲",
                       {"370102123456789|甲|||||"}},
         TaxNumberCase{"ALetterEInACodeIsNoExponent", nullptr, "9137010012E3456789,甲",
-                      {"9137010012E3456789|甲|||||"}, "校验位不符"}),
+                      {"9137010012E3456789|甲|||||"}, "校验位不符"},
+        TaxNumberCase{"DigitsFailingTheCheckWithoutTrailingZerosAreWarnedOf", nullptr, "913701020000068123,甲",
+                      {"913701020000068123|甲|||||"}, "校验位不符"},
+        TaxNumberCase{"DigitsEndingInZerosThatPassTheCheckAreACode", nullptr, "913701020000016000,甲",
+                      {"913701020000016000|甲|||||"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RegisterImport, ASecondImportOfTheSameFileChangesNothingAndSaysSo) {
-    folder.AddRow(QStringLiteral("91OLD"), QStringLiteral("旧"), DayOf(2026, 12, 10), 5);
+    folder.AddRow(QStringLiteral("91OLD0000000000"), QStringLiteral("旧"), DayOf(2026, 12, 10), 5);
     folder.Exec(QStringLiteral("create table writes(n)"));
     const QByteArray file = QStringLiteral("企业税号,企业名称,购买日期,管理人员\n"
-                                           "91A,甲,2026/12/1,王五\n91B,乙,,\n91old,,2026/12/1,\n")
+                                           "91A000000000000,甲,2026/12/1,王五\n91B000000000000,乙,,\n91old0000000000,,2026/12/1,\n")
                                 .toUtf8();
     const ImportSummary first = Import(file);
     EXPECT_EQ(std::tie(first.added, first.updated, first.unchanged), std::tuple(2, 0, 1));
@@ -242,7 +254,7 @@ TEST_F(RegisterImport, ASecondImportOfTheSameFileChangesNothingAndSaysSo) {
     EXPECT_EQ(writes(), 0);
     EXPECT_EQ(folder.Rows(), rows);
     // One cell differing makes the row an update again, and the dry run says so too.
-    const QByteArray changed = QStringLiteral("企业税号,管理人员\n91b,李四\n").toUtf8();
+    const QByteArray changed = QStringLiteral("企业税号,管理人员\n91b000000000000,李四\n").toUtf8();
     EXPECT_EQ(Import(changed, true).updated, 1);
     EXPECT_EQ(Import(changed).updated, 1);
     EXPECT_EQ(writes(), 1);
@@ -258,11 +270,11 @@ TEST_F(RegisterImport, TextsUpToTheirWidthAreKeptWhole) {
 }
 
 TEST_F(RegisterImport, DryRunReportsTheSameAndWritesNothing) {
-    folder.AddRow(QStringLiteral("91A"), QStringLiteral("旧"));
-    const QByteArray file = "qysh,qymc,gmrq\n91A,new,\n91B,b,2026/1/1\n,x,\n91C,c,bad\n";
+    folder.AddRow(QStringLiteral("91A000000000000"), QStringLiteral("旧"));
+    const QByteArray file = "qysh,qymc,gmrq\n91A000000000000,new,\n91B000000000000,b,2026/1/1\n,x,\n91C000000000000,c,bad\n";
     const ImportSummary dry = Import(file, true);
     const QStringList before = folder.Rows();
-    EXPECT_EQ(before, QStringList{"91A|旧|||||"});
+    EXPECT_EQ(before, QStringList{"91A000000000000|旧|||||"});
     const auto dryRefused = refused.size();
     refused.clear();
     const ImportSummary real = Import(file);
@@ -277,11 +289,11 @@ TEST_F(RegisterImport, DryRunReportsTheSameAndWritesNothing) {
 }
 
 TEST_F(RegisterImport, AnEngineFailureRollsEverythingBack) {
-    folder.AddRow(QStringLiteral("91A"), QStringLiteral("旧"));
-    folder.Exec(QStringLiteral("create trigger refuse before insert on dat when new.qysh='91BAD' "
+    folder.AddRow(QStringLiteral("91A000000000000"), QStringLiteral("旧"));
+    folder.Exec(QStringLiteral("create trigger refuse before insert on dat when new.qysh='91BAD0000000000' "
                                "begin select raise(abort, 'refused by the engine'); end"));
-    EXPECT_THROW(Import("qysh,qymc\n91A,new\n91B,b\n91BAD,x\n91C,c\n"), EDatabaseError);
-    EXPECT_EQ(folder.Rows(), QStringList{"91A|旧|||||"});
+    EXPECT_THROW(Import("qysh,qymc\n91A000000000000,new\n91B000000000000,b\n91BAD0000000000,x\n91C000000000000,c\n"), EDatabaseError);
+    EXPECT_EQ(folder.Rows(), QStringList{"91A000000000000|旧|||||"});
 }
 
 TEST_F(RegisterImport, CancellingWritesNothing) {
@@ -314,10 +326,10 @@ void PrintTo(const FileFailure &f, std::ostream *os) {
 class UnusableFiles : public RegisterImport, public ::testing::WithParamInterface<FileFailure> {};
 
 TEST_P(UnusableFiles, AreRefusedWholeAndNothingIsWritten) {
-    folder.AddRow(QStringLiteral("91A"), QStringLiteral("旧"));
+    folder.AddRow(QStringLiteral("91A000000000000"), QStringLiteral("旧"));
     const QString message = FailureOf(GetParam().bytes);
     EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().message))) << message.toStdString();
-    EXPECT_EQ(folder.Rows(), QStringList{"91A|旧|||||"});
+    EXPECT_EQ(folder.Rows(), QStringList{"91A000000000000|旧|||||"});
 }
 
 QByteArray Binary() {
@@ -330,7 +342,7 @@ QByteArray Binary() {
 QByteArray ManyLines(int count) {
     QByteArray lines;
     for (int i = 0; i < count; ++i)
-        lines += "91L" + QByteArray::number(i) + ",good\n";
+        lines += "91L000000000000" + QByteArray::number(i) + ",good\n";
     return lines;
 }
 
@@ -339,18 +351,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FileFailure{"Empty", QByteArray(), "是空的"},
                       FileFailure{"Binary", Binary(), "不是文本"},
                       // A binary tail after good lines: what went in before is rolled back.
-                      FileFailure{"BinaryTail", "qysh,qymc\n91B,b\n" + Binary(), "不是文本"},
-                      FileFailure{"NoHeader", "91A,甲公司,2026/12/1\n91B,乙公司,\n", "不是标题行"},
+                      FileFailure{"BinaryTail", "qysh,qymc\n91B000000000000,b\n" + Binary(), "不是文本"},
+                      FileFailure{"NoHeader", "91A000000000000,甲公司,2026/12/1\n91B000000000000,乙公司,\n", "没有找到标题行"},
                       FileFailure{"NoTaxNumberColumn", "企业名称,购买日期\n甲,2026/12/1\n",
                                   "缺少“企业税号”列"},
-                      FileFailure{"OnlyBlankLines", "\n\n", "不是标题行"},
+                      FileFailure{"OnlyBlankLines", "\n\n", "没有找到标题行"},
                       // A quote never closed: where the following records end cannot be told.
                       FileFailure{"UnclosedQuoteBeforeManyGoodLines",
-                                  "qysh,qymc\n91B,\"甲公司\n" + ManyLines(100), "第 2 行：引号没有闭合"},
-                      FileFailure{"UnclosedQuoteSwallowingTheNextLine", "qysh,qymc\n91B,\"甲\n91C,乙\n",
+                                  "qysh,qymc\n91B000000000000,\"甲公司\n" + ManyLines(100), "第 2 行：引号没有闭合"},
+                      FileFailure{"UnclosedQuoteSwallowingTheNextLine", "qysh,qymc\n91B000000000000,\"甲\n91C000000000000,乙\n",
                                   "第 2 行：引号没有闭合"},
                       FileFailure{"UnclosedQuoteAfterAClosedOneOnAnEarlierLine",
-                                  "qysh,qymc\n91B,\"a\nb\"\n91C,\"x\n91D,y\n", "第 4 行：引号没有闭合"}),
+                                  "qysh,qymc\n91B000000000000,\"a\nb\"\n91C000000000000,\"x\n91D000000000000,y\n", "第 3 行：引号没有闭合"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RegisterImport, MissingFileIsRefused) {
@@ -360,7 +372,7 @@ TEST_F(RegisterImport, MissingFileIsRefused) {
 }
 
 TEST_F(RegisterImport, BlankLinesAndRowsOfEmptyCellsAreSkippedSilently) {
-    const ImportSummary summary = Import("qysh,qymc\r\n\r\n91A,a\r\n,,\r\n \r\n");
+    const ImportSummary summary = Import("qysh,qymc\r\n\r\n91A000000000000,a\r\n,,\r\n \r\n");
     EXPECT_EQ(summary.added, 1);
     EXPECT_EQ(summary.refused, 0);
 }

@@ -56,16 +56,16 @@ class TransferCommand : public ::testing::Test {
 };
 
 TEST_F(TransferCommand, ImportReportsTheSummaryAndEachRefusedLine) {
-    folder.AddRow(QStringLiteral("91A"), QStringLiteral("旧"));
-    const QString file = Input(QStringLiteral("企业税号,企业名称\n91a,新\n,无\n91B,乙\n").toUtf8());
+    folder.AddRow(QStringLiteral("91A000000000000"), QStringLiteral("旧"));
+    const QString file = Input(QStringLiteral("企业税号,企业名称\n91a000000000000,新\n,无\n91B000000000000,乙\n").toUtf8());
     EXPECT_EQ(Run({QStringLiteral("--import"), file}), 0) << err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("新增 1 户，更新 1 户，未变 0 户，拒绝 1 行"))) << out.toStdString();
     EXPECT_EQ(err, QStringLiteral("第 3 行：没有企业税号\n"));
-    EXPECT_EQ(folder.Rows(), (QStringList{"91A|新|||||", "91B|乙|||||"}));
+    EXPECT_EQ(folder.Rows(), (QStringList{"91A000000000000|新|||||", "91B000000000000|乙|||||"}));
 }
 
 TEST_F(TransferCommand, DryRunWritesNothing) {
-    const QString file = Input("qysh\n91A\n");
+    const QString file = Input("qysh\n91A000000000000\n");
     EXPECT_EQ(Run({QStringLiteral("--import"), file, QStringLiteral("--dry-run")}), 0);
     EXPECT_TRUE(out.contains(QStringLiteral("新增 1 户")));
     EXPECT_TRUE(folder.Rows().isEmpty());
@@ -73,7 +73,7 @@ TEST_F(TransferCommand, DryRunWritesNothing) {
 
 TEST_F(TransferCommand, DryRunWithoutARegisterMakesNone) {
     ASSERT_TRUE(QFile::remove(folder.FilePath(QStringLiteral("dat.sqlite"))));
-    const QString file = Input("qysh\n91A\n");
+    const QString file = Input("qysh\n91A000000000000\n");
     EXPECT_EQ(Run({QStringLiteral("--import"), file, QStringLiteral("--dry-run")}), 0) << err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("新增 1 户")));
     EXPECT_FALSE(QFile::exists(folder.FilePath(QStringLiteral("dat.sqlite"))));
@@ -82,7 +82,7 @@ TEST_F(TransferCommand, DryRunWithoutARegisterMakesNone) {
 
 TEST_F(TransferCommand, ImportWithoutARegisterBesideTheProgramGoesToTheUsersDataFolder) {
     ASSERT_TRUE(QFile::remove(folder.FilePath(QStringLiteral("dat.sqlite"))));
-    const QString file = Input("qysh\n91A\n");
+    const QString file = Input("qysh\n91A000000000000\n");
     EXPECT_EQ(Run({QStringLiteral("--import"), file}), 0) << err.toStdString();
     EXPECT_FALSE(QFile::exists(folder.FilePath(QStringLiteral("dat.sqlite"))));
     EXPECT_TRUE(QFile::exists(folder.FilePath(QStringLiteral("data/ruvo/dat.sqlite"))));
@@ -91,7 +91,7 @@ TEST_F(TransferCommand, ImportWithoutARegisterBesideTheProgramGoesToTheUsersData
 TEST_F(TransferCommand, NothingDoneGivesOneAndTheReason) {
     const QString file = Input("no,header,here\n");
     EXPECT_EQ(Run({QStringLiteral("--import"), file}), 1);
-    EXPECT_TRUE(err.contains(QStringLiteral("不是标题行"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("没有找到标题行"))) << err.toStdString();
     EXPECT_TRUE(out.isEmpty());
     EXPECT_EQ(Run({QStringLiteral("--export"), folder.FilePath(QStringLiteral("out.pdf"))}), 1);
     EXPECT_TRUE(err.contains(QStringLiteral(".xlsx")));
@@ -101,15 +101,15 @@ TEST_F(TransferCommand, NothingDoneGivesOneAndTheReason) {
 class RefusedCommandLine : public TransferCommand, public ::testing::WithParamInterface<QStringList> {};
 
 TEST_P(RefusedCommandLine, GivesTheUsageAndCodeTwoAndTouchesNothing) {
-    folder.AddRow(QStringLiteral("91A"), QStringLiteral("旧"));
-    Input(QStringLiteral("企业税号,企业名称\n91A,新\n91B,乙\n").toUtf8());
+    folder.AddRow(QStringLiteral("91A000000000000"), QStringLiteral("旧"));
+    Input(QStringLiteral("企业税号,企业名称\n91A000000000000,新\n91B000000000000,乙\n").toUtf8());
     QStringList arguments = GetParam();
     arguments.replaceInStrings(QStringLiteral("IN"), folder.FilePath(QStringLiteral("in.csv")));
     arguments.replaceInStrings(QStringLiteral("OUT"), folder.FilePath(QStringLiteral("out.csv")));
     EXPECT_EQ(Run(arguments), 2) << out.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("用法：ruvo"))) << err.toStdString();
     EXPECT_TRUE(out.isEmpty()) << out.toStdString();
-    EXPECT_EQ(folder.Rows(), QStringList{"91A|旧|||||"});
+    EXPECT_EQ(folder.Rows(), QStringList{"91A000000000000|旧|||||"});
     EXPECT_FALSE(QFile::exists(folder.FilePath(QStringLiteral("out.csv"))));
     EXPECT_FALSE(QFile::exists(folder.FilePath(QStringLiteral("data/ruvo/dat.sqlite"))));
 }
@@ -124,25 +124,25 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedCommandLine,
                                            QStringList{"--export"}, QStringList{"--exprot", "OUT"}));
 
 TEST_F(TransferCommand, TheOptionAndItsFileMayBeOneWord) {
-    folder.AddRow(QStringLiteral("91A"), QStringLiteral("甲"));
-    const QString file = Input("qysh\n91B\n");
+    folder.AddRow(QStringLiteral("91A000000000000"), QStringLiteral("甲"));
+    const QString file = Input("qysh\n91B000000000000\n");
     EXPECT_EQ(Run({QStringLiteral("--import=") + file, QStringLiteral("--dry-run")}), 0) << err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("新增 1 户"))) << out.toStdString();
     EXPECT_EQ(Run({QStringLiteral("--import=") + file}), 0) << err.toStdString();
-    EXPECT_EQ(folder.Rows(), (QStringList{"91A|甲|||||", "91B||||||"}));
+    EXPECT_EQ(folder.Rows(), (QStringList{"91A000000000000|甲|||||", "91B000000000000||||||"}));
     const QString path = folder.FilePath(QStringLiteral("out.csv"));
     EXPECT_EQ(Run({QStringLiteral("--export=") + path}), 0) << err.toStdString();
     EXPECT_TRUE(QFile::exists(path));
 }
 
 TEST_F(TransferCommand, ExportWritesTheFileAndSaysHowManyRows) {
-    folder.AddRow(QStringLiteral("91A"), QStringLiteral("甲"));
+    folder.AddRow(QStringLiteral("91A000000000000"), QStringLiteral("甲"));
     const QString path = folder.FilePath(QStringLiteral("out.csv"));
     EXPECT_EQ(Run({QStringLiteral("--export"), path}), 0) << err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("已导出 1 户")));
     QFile csv(path);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(csv.readAll().contains(QStringLiteral("91A,甲").toUtf8()));
+    EXPECT_TRUE(csv.readAll().contains(QStringLiteral("91A000000000000,甲").toUtf8()));
 }
 
 // The same commands on the register the settings choose on a server; the file beside the
@@ -158,18 +158,18 @@ class ServerTransferCommand : public TransferCommand {
 
 TEST_F(ServerTransferCommand, ImportAndExportWorkOnTheServer) {
     const QString file =
-        Input(QStringLiteral("企业税号,企业名称,购买日期\n91A,甲,2026-01-05\n91b,乙,\n").toUtf8());
+        Input(QStringLiteral("企业税号,企业名称,购买日期\n91A000000000000,甲,2026-01-05\n91b000000000000,乙,\n").toUtf8());
     EXPECT_EQ(Run({QStringLiteral("--import"), file, QStringLiteral("--dry-run")}), 0) << err.toStdString();
     RawConnection raw(database.Connection());
     EXPECT_EQ(raw.Count(QStringLiteral("select * from dat")), 0) << "a trial changes nothing";
 
     EXPECT_EQ(Run({QStringLiteral("--import"), file}), 0) << err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("新增 2 户"))) << out.toStdString();
-    EXPECT_EQ(raw.Scalar(QStringLiteral("select qymc || ' ' || gmrq from dat where qysh = '91A'")),
+    EXPECT_EQ(raw.Scalar(QStringLiteral("select qymc || ' ' || gmrq from dat where qysh = '91A000000000000'")),
               QStringLiteral("甲 2026-01-05"));
     // A second import of the same tax number, in another case, updates it.
     const QString again =
-        folder.WriteFile(QStringLiteral("again.csv"), QStringLiteral("企业税号,企业名称\n91B,丙\n").toUtf8());
+        folder.WriteFile(QStringLiteral("again.csv"), QStringLiteral("企业税号,企业名称\n91B000000000000,丙\n").toUtf8());
     EXPECT_EQ(Run({QStringLiteral("--import"), again}), 0) << err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("更新 1 户"))) << out.toStdString();
     EXPECT_EQ(raw.Count(QStringLiteral("select * from dat")), 2);
@@ -179,7 +179,7 @@ TEST_F(ServerTransferCommand, ImportAndExportWorkOnTheServer) {
     EXPECT_TRUE(out.contains(QStringLiteral("已导出 2 户"))) << out.toStdString();
     QFile csv(path);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(csv.readAll().contains(QStringLiteral("91b,丙").toUtf8())) << "the stored spelling is kept";
+    EXPECT_TRUE(csv.readAll().contains(QStringLiteral("91b000000000000,丙").toUtf8())) << "the stored spelling is kept";
     EXPECT_TRUE(folder.Rows().isEmpty()) << "the file beside the program is not the register";
 }
 
@@ -188,15 +188,15 @@ TEST_F(ServerTransferCommand, ImportAndExportWorkOnTheServer) {
 // it writes it, and the other save is held to commit in between.
 TEST_F(ServerTransferCommand, AConcurrentLaterPurchaseIsNeverMovedBack) {
     const auto day = [](int back) { return QDate::currentDate().addDays(-back).toString(Qt::ISODate); };
-    const QString first = Input(QStringLiteral("企业税号,购买日期\n91A,%1\n").arg(day(20)).toUtf8());
+    const QString first = Input(QStringLiteral("企业税号,购买日期\n91A000000000000,%1\n").arg(day(20)).toUtf8());
     ASSERT_EQ(Run({QStringLiteral("--import"), first}), 0) << err.toStdString();
     RawConnection other(database.Connection()), watcher(database.Connection());
     other.Exec(QStringLiteral("drop index dat_qysh"));
     other.Exec(QStringLiteral("begin"));
-    other.Exec(QStringLiteral("update dat set gmrq=$1::date, gmts=2 where qysh='91A'"), {day(2)});
+    other.Exec(QStringLiteral("update dat set gmrq=$1::date, gmts=2 where qysh='91A000000000000'"), {day(2)});
 
     const QString older = folder.WriteFile(QStringLiteral("older.csv"),
-                                           QStringLiteral("企业税号,购买日期\n91a,%1\n").arg(day(10)).toUtf8());
+                                           QStringLiteral("企业税号,购买日期\n91a000000000000,%1\n").arg(day(10)).toUtf8());
     QProcess ruvo;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
@@ -214,7 +214,7 @@ TEST_F(ServerTransferCommand, AConcurrentLaterPurchaseIsNeverMovedBack) {
     ASSERT_TRUE(waiting) << "the import never waited for the other save";
     ASSERT_TRUE(ruvo.waitForFinished(60000));
     EXPECT_EQ(ruvo.exitCode(), 0) << ruvo.readAllStandardError().toStdString();
-    EXPECT_EQ(watcher.Scalar(QStringLiteral("select gmrq::text || ' ' || gmts from dat where qysh='91A'")),
+    EXPECT_EQ(watcher.Scalar(QStringLiteral("select gmrq::text || ' ' || gmts from dat where qysh='91A000000000000'")),
               day(2) + QStringLiteral(" 2"));
 }
 

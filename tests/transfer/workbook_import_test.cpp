@@ -28,13 +28,13 @@ void FillRegisterSheet(SheetWriter &sheet) {
     const char *titles[] = {"企业税号", "企业名称", "购买日期", "管理人员"};
     for (int c = 0; c < 4; ++c)
         sheet.Text(0, c, titles[c]);
-    sheet.Text(1, 0, "91A"), sheet.Text(1, 1, "甲"), sheet.Date(1, 2, 2026, 12, 1), sheet.Text(1, 3, "王五");
+    sheet.Text(1, 0, "91A000000000000"), sheet.Text(1, 1, "甲"), sheet.Date(1, 2, 2026, 12, 1), sheet.Text(1, 3, "王五");
     sheet.Number(2, 0, 913701000000000000.0), sheet.Text(2, 1, "数字丢了"); // 18 digits: the last ones lost
     sheet.Number(3, 0, 370102123456789.0), sheet.Text(3, 1, "旧税号");      // 15 digits: all kept
-    sheet.Text(4, 0, "91B"), sheet.Text(4, 1, "乙"), sheet.Number(4, 2, 46357); // a day number, no format
-    sheet.Text(5, 0, "91C"), sheet.Number(5, 1, 12345), sheet.Text(5, 2, "2026/12/2"); // a name as a number
+    sheet.Text(4, 0, "91B000000000000"), sheet.Text(4, 1, "乙"), sheet.Number(4, 2, 46357); // a day number, no format
+    sheet.Text(5, 0, "91C000000000000"), sheet.Number(5, 1, 12345), sheet.Text(5, 2, "2026/12/2"); // a name as a number
     // Row 7 left empty.
-    sheet.Text(7, 0, "91E"), sheet.Date(7, 2, 2052, 1, 1);
+    sheet.Text(7, 0, "91E000000000000"), sheet.Date(7, 2, 2052, 1, 1);
     sheet.Number(8, 0, 9.5), sheet.Text(8, 1, "小数");
 }
 
@@ -109,7 +109,7 @@ QString WriteWorkbook(TransferFolder &folder, Format format) {
     FillRegisterSheet(sheet);
     lxw_worksheet *other = workbook_add_worksheet(book, "其他");
     worksheet_write_string(other, 0, 0, "企业税号", nullptr);
-    worksheet_write_string(other, 1, 0, "91SECOND", nullptr);
+    worksheet_write_string(other, 1, 0, "91SECOND0000000", nullptr);
     return workbook_close(book) == LXW_NO_ERROR ? path : QString();
 }
 
@@ -136,8 +136,8 @@ TEST_P(WorkbookImport, TheFirstSheetIsReadWithDatesAsDatesAndNumbersThatLostDigi
     EXPECT_TRUE(refused[1].startsWith(QStringLiteral("第 8 行：购买日期“2052")) && refused[1].contains(QStringLiteral("晚于今天")))
         << refused[1].toStdString();
     EXPECT_TRUE(refused[2].startsWith(QStringLiteral("第 9 行：企业税号“9.5”是电子表格"))) << refused[2].toStdString();
-    EXPECT_EQ(folder.Rows(), (QStringList{"91A|甲|||2026-12-01|14|王五", "370102123456789|旧税号|||||",
-                                          "91B|乙|||2026-12-01|14|", "91C|12345|||2026-12-02|13|"}));
+    EXPECT_EQ(folder.Rows(), (QStringList{"91A000000000000|甲|||2026-12-01|14|王五", "370102123456789|旧税号|||||",
+                                          "91B000000000000|乙|||2026-12-01|14|", "91C000000000000|12345|||2026-12-02|13|"}));
 }
 
 // Tax numbers and phones kept as zero-padded numbers, names and dates computed by formulas:
@@ -199,7 +199,7 @@ class BrokenWorkbooks : public ::testing::TestWithParam<BrokenWorkbook> {};
 
 TEST_P(BrokenWorkbooks, AreRefusedWholeAndNothingIsWritten) {
     TransferFolder folder;
-    folder.AddRow(QStringLiteral("91A"), QStringLiteral("旧"));
+    folder.AddRow(QStringLiteral("91A000000000000"), QStringLiteral("旧"));
     const QString path = folder.WriteFile(QStringLiteral("in.xlsx"), GetParam().bytes);
     ImportOptions options;
     options.today = kToday;
@@ -210,7 +210,7 @@ TEST_P(BrokenWorkbooks, AreRefusedWholeAndNothingIsWritten) {
         message = failure.message;
     }
     EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().message))) << message.toStdString();
-    EXPECT_EQ(folder.Rows(), QStringList{"91A|旧|||||"});
+    EXPECT_EQ(folder.Rows(), QStringList{"91A000000000000|旧|||||"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -43,7 +43,7 @@ void PrintTo(Failure failure, std::ostream *os) {
     *os << NameOf(failure);
 }
 
-const QString kNewTaxNo = QStringLiteral("91110000NEW");
+const QString kNewTaxNo = QStringLiteral("91110000NEW0000");
 
 // Answers the next file dialog with `path`, as an officer would.
 void AnswerFileDialog(const QString &path) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
@@ -20,13 +21,15 @@ struct FileDialogSeen {
     QString title;
     QString filters;
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QString help; // the line below the dialog's fields, or what it must say
 };
 const FileDialogSeen kImportDialog{QStringLiteral("导入登记簿"),
                                    QStringLiteral("登记簿文件 (*.csv *.txt *.xlsx *.xls);;所有文件 (*)"),
                                    QFileDialog::AcceptOpen};
 const FileDialogSeen kExportDialog{QStringLiteral("导出登记簿"),
                                    QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"),
-                                   QFileDialog::AcceptSave};
+                                   QFileDialog::AcceptSave,
+                                   QStringLiteral("CSV 文件用电子表格打开时，税号、电话开头的 0 会丢掉")};
 
 // Answers the next file dialog as an officer would: types the file's name and accepts, or
 // cancels when there is no name; and keeps what the dialog showed. The answer runs in the
@@ -44,8 +47,9 @@ class FileDialogAnswer {
     void Answer(const QString &path) {
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible()) {
+                const auto *help = dialog->findChild<QLabel *>(QStringLiteral("helpLine"));
                 seen = FileDialogSeen{dialog->windowTitle(), dialog->nameFilters().join(QStringLiteral(";;")),
-                                      dialog->acceptMode()};
+                                      dialog->acceptMode(), help && help->isVisible() ? help->text() : QString()};
                 if (path.isEmpty()) return dialog->reject();
                 dialog->selectFile(path);
                 QMetaObject::invokeMethod(dialog, "accept");
@@ -64,15 +68,19 @@ void ChooseThrough(TMenuItem *item, const FileDialogSeen &expected, const QStrin
     EXPECT_EQ(answer.seen->title.toStdString(), expected.title.toStdString());
     EXPECT_EQ(answer.seen->filters.toStdString(), expected.filters.toStdString());
     EXPECT_EQ(answer.seen->mode, expected.mode);
+    if (expected.help.isEmpty())
+        EXPECT_TRUE(answer.seen->help.isEmpty()) << answer.seen->help.toStdString();
+    else
+        EXPECT_TRUE(answer.seen->help.contains(expected.help)) << answer.seen->help.toStdString();
 }
 
 class TrayTransfer : public ::testing::Test {
   protected:
     void SetUp() override {
         RegisterFixture register_(folder.RegisterPath());
-        register_.AddRow(QStringLiteral("91A"), 10);
-        register_.AddRow(QStringLiteral("91B"), 5);
-        register_.AddRow(QStringLiteral("91C"), 1);
+        register_.AddRow(QStringLiteral("91A000000000000"), 10);
+        register_.AddRow(QStringLiteral("91B000000000000"), 5);
+        register_.AddRow(QStringLiteral("91C000000000000"), 1);
     }
     TempProgramFolder folder;
     ShellRecorder shell;
@@ -93,12 +101,12 @@ TEST_F(TrayTransfer, ImportReopensTheSameViewOnTheSameRowAndReevaluatesTheLevel)
     StartedProgram program;
     TForm1 *form = program.Form();
     ASSERT_EQ(AlertLevel, 1);
-    // The alert view, on 91B (second oldest purchase).
+    // The alert view, on 91B000000000000 (second oldest purchase).
     form->Query1->SetRecNo(2);
-    ASSERT_EQ(form->Query1->FieldByName(QStringLiteral("qysh"))->AsString(), QStringLiteral("91B"));
+    ASSERT_EQ(form->Query1->FieldByName(QStringLiteral("qysh"))->AsString(), QStringLiteral("91B000000000000"));
     // A new enterprise whose purchase was long ago comes first in purchase-date order.
     folder.WriteFile(QStringLiteral("in.csv"),
-                     QStringLiteral("企业税号,企业名称,购买日期\n91OLD,老字号,2000/1/1\n,无,\n").toUtf8());
+                     QStringLiteral("企业税号,企业名称,购买日期\n91OLD0000000000,老字号,2000/1/1\n,无,\n").toUtf8());
     shell.Clear();
     ASSERT_NO_FATAL_FAILURE(
         ChooseThrough(form->ImportItem, kImportDialog, folder.FilePath(QStringLiteral("in.csv"))));
@@ -109,7 +117,7 @@ TEST_F(TrayTransfer, ImportReopensTheSameViewOnTheSameRowAndReevaluatesTheLevel)
     EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("第 3 行：没有企业税号")));
     EXPECT_EQ(form->Query1->RecordCount(), 4);
     EXPECT_EQ(BrowseMode, 1);
-    EXPECT_EQ(form->Query1->FieldByName(QStringLiteral("qysh"))->AsString(), QStringLiteral("91B"));
+    EXPECT_EQ(form->Query1->FieldByName(QStringLiteral("qysh"))->AsString(), QStringLiteral("91B000000000000"));
     EXPECT_EQ(form->Query1->RecNo(), 3);
     EXPECT_EQ(AlertLevel, 3);
     EXPECT_EQ(shell.Count(ShellCall::Kind::AddIcon), 1); // the icon replaced once
