@@ -89,6 +89,8 @@ TEST_P(HistoryStorage, ASaveIsKeptWithItsOperationAndOnlyTheColumnsItChanged) {
     }
     const QStringList entry = Last();
     ASSERT_EQ(entry.size(), 6);
+    EXPECT_EQ(other.Scalar(QStringLiteral("select count(*) from dat_history where at is null")), "0")
+        << "every entry has its time";
     EXPECT_EQ(entry[kWho], OwnName());
     EXPECT_EQ(entry[kVia], "entry");
     EXPECT_EQ(entry[kOp], QString::number(op));
