@@ -101,6 +101,10 @@ void KeepFileHistory(TDatabase &database, HistoryConnection &connection) {
     } else if (!(found.whole && found.triggers)) {
         return; // nothing is saved to a file that cannot be written: nothing to say either
     }
+    // Every statement that fires the history's triggers keeps a statement journal; in memory
+    // it costs a copy, in a temporary file a write. Set before the connection's own table is
+    // made, since changing it empties the temporary schema.
+    database.ExecDirect(QStringLiteral("PRAGMA temp_store=MEMORY"));
     database.ExecDirect(QString::fromLatin1(kFileChangeContext));
     db_detail::Statement clear = database.Engine().Prepare(QStringLiteral("delete from temp.ruvo_change"));
     clear.Run();
