@@ -1,5 +1,6 @@
 // The register on a PostgreSQL server: ruvo's data layer beside libpq on a throwaway server
 // the benchmark starts, loads and removes itself.
+#include "history_bench.h"
 #include "office_bench.h"
 #include "ratio_reporter.h"
 #include "refresh_bench.h"
@@ -25,6 +26,7 @@ int main(int argc, char **argv) {
         RegisterServerBenchmarks(sizes);
         RegisterOfficeBenchmarks(std::max(sizes));
         RegisterRefreshBenchmarks(std::max(sizes));
+        RegisterServerHistoryBenchmarks();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         ReleaseServerBenchmarks();

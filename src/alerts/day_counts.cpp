@@ -7,6 +7,8 @@
 #include "db/database.h"
 #include "db/stepped_update.h"
 #include "forms/dialogs.h"
+#include "history/history_retention.h"
+#include "register/history_days.h"
 #include "register/statements.h"
 #include "sysutils/datetime.h"
 #include "ui/idle_refresh.h"
@@ -73,8 +75,10 @@ void TForm1::ShowDayCountsRefreshing() {
     AddTrayIcon(TrayData);
 }
 
-// The counts of the day are written: the place for what follows the day's refresh.
-void TForm1::DayCountsRefreshed() {}
+// The counts of the day are written: the history's old entries go with the old day.
+void TForm1::DayCountsRefreshed() {
+    DropOldHistory(*DefaultDatabase(), HistoryDays());
+}
 
 // Counts a refresh has not yet got through (another program's ran, the register refused or was
 // away) are refreshed at the next moment nothing else is in hand on the connection.

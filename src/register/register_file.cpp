@@ -1,6 +1,7 @@
 #include "register/register_file.h"
 
 #include "register/statements.h"
+#include "history/keep_history.h"
 #include "sysutils/exceptions.h"
 
 #include <QDir>
@@ -61,9 +62,11 @@ std::shared_ptr<TDatabase> MakeRegisterDatabase(const QString &path) {
     return std::make_shared<TDatabase>(
         path,
         [](TDatabase &database, bool created) {
-            if (created) return;
-            CheckRegister(database);
-            AddMissingIndexes(database);
+            if (!created) {
+                CheckRegister(database);
+                AddMissingIndexes(database);
+            }
+            KeepHistory(database);
         },
         CreateRegisterSchema);
 }

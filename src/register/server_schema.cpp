@@ -1,6 +1,7 @@
 #include "register/server_schema.h"
 
 #include "db/bulk_statement.h"
+#include "history/keep_history.h"
 #include "register/statements.h"
 #include "sysutils/exceptions.h"
 
@@ -143,5 +144,8 @@ void CreateServerSchema(TDatabase &database) {
 }
 
 std::shared_ptr<TDatabase> MakeServerRegisterDatabase(const QString &connection) {
-    return TDatabase::Server(connection, [](TDatabase &database, bool) { CheckRegister(database); });
+    return TDatabase::Server(connection, [](TDatabase &database, bool) {
+        CheckRegister(database);
+        KeepHistory(database);
+    });
 }

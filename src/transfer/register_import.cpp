@@ -1,6 +1,7 @@
 #include "transfer/register_import.h"
 
 #include "db/bulk_statement.h"
+#include "history/change_context.h"
 #include "transfer/csv_reader.h"
 #include "transfer/header_search.h"
 #include "transfer/register_write.h"
@@ -66,6 +67,7 @@ ImportSummary ImportRegister(TDatabase &database, const QString &path, const Imp
         summary.unknownColumns = found.header.unknown;
         summary.headerLine = found.line;
         if (source->SheetCount() > 1) summary.sheet = source->SheetName(found.sheet);
+        ChangeContext change(database, ChangeVia::Import);
         TTransaction transaction(database);
         ImportRecords(database, found, options, summary);
         if (options.dryRun || summary.cancelled)

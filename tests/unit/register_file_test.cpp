@@ -192,7 +192,7 @@ void MakeOlderRegister(const QString &path) {
                    "INSERT INTO dat (qysh, qymc) VALUES ('A1', '一号');");
 }
 
-TEST(RegisterFile, AnOlderRegisterGainsTheExactTextAndOfficerIndexesAndNothingElse) {
+TEST(RegisterFile, AnOlderRegisterGainsTheExactTextAndOfficerIndexesAndTheHistoryAndNothingElse) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("dat.sqlite"));
     MakeOlderRegister(path);
@@ -202,6 +202,10 @@ TEST(RegisterFile, AnOlderRegisterGainsTheExactTextAndOfficerIndexesAndNothingEl
     expected.sort();
     EXPECT_EQ(RowsOf(path), 1);
     QStringList schema = Schema(path);
+    // The history's table, its index and its four triggers.
+    const qsizetype before = schema.size();
+    schema.removeIf([](const QString &sql) { return sql.contains(QLatin1String("dat_history")); });
+    EXPECT_EQ(before - schema.size(), 1 + 1 + 4);
     schema.sort();
     EXPECT_EQ(schema, expected);
     EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("dat.sqlite")});
