@@ -20,6 +20,7 @@ void TForm1::FormCreate(TObject *) {
     RestoreColumnLayout();
     AddLoginStartItem();
     AddOfficerMenu(); // whose enterprises the level counts, before it is first evaluated
+    AddHistoryItems();
     FollowOtherOfficers();
     BackUpRegisterAtStart(DefaultDatabase());
     try {

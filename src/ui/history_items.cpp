@@ -1,0 +1,83 @@
+// Where the officer reaches the history: the grid's context menu and key for a row's history,
+// the window's Ctrl+Z and two tray items for undo.
+#include "app/Unit1.h"
+#include "register/change_undo.h"
+#include "forms/events.h"
+#include "register/history_entries.h"
+#include "sysutils/exceptions.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+namespace {
+
+// The grid's own key for a row's history; Ctrl+Z stays the window's undo.
+const QKeySequence kRowHistoryKey(Qt::CTRL | Qt::Key_H);
+
+} // namespace
+
+void TForm1::AddHistoryItems() {
+    if (UndoSaveItem) return;
+    auto *rowHistory = new QAction(QStringLiteral("修改记录…"), DBGrid1);
+    rowHistory->setObjectName(QStringLiteral("RowHistoryAction"));
+    rowHistory->setShortcut(kRowHistoryKey);
+    rowHistory->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    DBGrid1->addAction(rowHistory);
+    connect(rowHistory, &QAction::triggered, this, [this] { RunGuarded([this] { ShowRowHistory(); }); });
+    // A right press picks the row under the pointer first, as a left press would.
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this, rowHistory](const QPoint &pos) {
+        for (int r = 0; r < DBGrid1->VisibleRowCount(); ++r) {
+            const TRect cell = DBGrid1->CellRect(0, r);
+            if (pos.y() >= cell.Top && pos.y() < cell.Bottom && Query1->Active() &&
+                DBGrid1->TopRow() + r < Query1->RecordCount())
+                RunGuarded([&] { Query1->SetRecNo(DBGrid1->TopRow() + r + 1); });
+        }
+        QMenu menu;
+        menu.addAction(rowHistory);
+        menu.exec(DBGrid1->viewport()->mapToGlobal(pos));
+    });
+
+    auto *undo = new QAction(this);
+    undo->setObjectName(QStringLiteral("UndoSaveAction"));
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WindowShortcut);
+    addAction(undo);
+    connect(undo, &QAction::triggered, this, [this] { RunGuarded([this] { UndoLastSave(); }); });
+
+    // Below "导出…", above the officer's choice.
+    UndoSaveItem = new TMenuItem(this);
+    UndoSaveItem->OnClick = [this](TObject *) { UndoLastSave(); };
+    UndoImportItem = new TMenuItem(this);
+    UndoImportItem->OnClick = [this](TObject *) { UndoLastImport(); };
+    QMenu *menu = PopupMenu1->Menu();
+    QAction *below = OfficerItem ? OfficerItem->Action() : N1->Action();
+    menu->insertAction(below, UndoSaveItem->Action());
+    menu->insertAction(below, UndoImportItem->Action());
+    menu->insertSeparator(below);
+    // What can be undone changes with every save, import and colleague: asked as the menu opens.
+    connect(menu, &QMenu::aboutToShow, this, [this] { ShowUndoItems(); });
+    UndoSaveItem->Action()->setVisible(false);
+    UndoImportItem->Action()->setVisible(false);
+}
+
+// Shown while there is something to undo; a register without history says so instead.
+void TForm1::ShowUndoItems() {
+    bool kept = false, save = false, import = false;
+    try {
+        TDatabase &database = *DefaultDatabase();
+        kept = HistoryReadable(database);
+        save = kept && UndoableSave(database).has_value();
+        import = kept && UndoableImport(database).has_value();
+    } catch (const EDatabaseError &) {
+        // A register away offers nothing to undo until it answers again.
+    }
+    const QString off = kept ? QString() : QStringLiteral("（修改记录未开启）");
+    UndoSaveItem->SetCaption(QStringLiteral("撤销") + off);
+    UndoImportItem->SetCaption(QStringLiteral("撤销上次导入") + off);
+    UndoSaveItem->Action()->setEnabled(save);
+    UndoImportItem->Action()->setEnabled(import);
+    UndoSaveItem->Action()->setVisible(save || !kept);
+    UndoImportItem->Action()->setVisible(import || !kept);
+}
