@@ -1,4 +1,6 @@
 #include "app/Unit1.h"
+#include "history/history_retention.h"
+#include "register/history_days.h"
 #include "register/statements.h"
 #include "sysutils/datetime.h"
 
@@ -17,4 +19,5 @@ void TForm1::RefreshDayCounts() {
     // would hold a start for as long as that refresh takes.
     if (!Query2->ExecSQLAlone()) return;
     DayCountsStale = false;
+    DropOldHistory(*DefaultDatabase(), HistoryDays());
 }

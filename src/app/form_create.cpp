@@ -2,6 +2,7 @@
 #include "db/database.h"
 #include "forms/dialogs.h"
 #include "transfer/daily_backup.h"
+#include "ui/history_notice.h"
 #include "ui/write_refusals.h"
 
 // The start-up steps, in this order: the day's copy of the register before anything writes
@@ -46,6 +47,7 @@ void TForm1::OpenRegisterAtStart() {
         EvaluateAlertLevel();
         AddTrayIcon(TrayData);
         ReloadListing(TListing::Ordered);
+        TellIfHistoryOff(*DefaultDatabase());
     } catch (const EDatabaseError &error) {
         // Held so that not even reading gets through: that has been said already.
         if (refused && RegisterRefusesWrites(error)) throw EAbort();

@@ -1,5 +1,6 @@
 #include "register/register_file.h"
 
+#include "history/keep_history.h"
 #include "sysutils/exceptions.h"
 
 #include <QDir>
@@ -57,9 +58,11 @@ std::shared_ptr<TDatabase> MakeRegisterDatabase(const QString &path) {
     return std::make_shared<TDatabase>(
         path,
         [](TDatabase &database, bool created) {
-            if (created) return;
-            CheckRegister(database);
-            AddMissingTextIndex(database);
+            if (!created) {
+                CheckRegister(database);
+                AddMissingTextIndex(database);
+            }
+            KeepHistory(database);
         },
         CreateRegisterSchema);
 }

@@ -1,5 +1,6 @@
 #include "register/server_schema.h"
 
+#include "history/keep_history.h"
 #include "sysutils/exceptions.h"
 
 namespace {
@@ -101,5 +102,8 @@ void CreateServerSchema(TDatabase &database) {
 }
 
 std::shared_ptr<TDatabase> MakeServerRegisterDatabase(const QString &connection) {
-    return TDatabase::Server(connection, [](TDatabase &database, bool) { CheckRegister(database); });
+    return TDatabase::Server(connection, [](TDatabase &database, bool) {
+        CheckRegister(database);
+        KeepHistory(database);
+    });
 }

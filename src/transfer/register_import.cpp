@@ -1,6 +1,7 @@
 #include "transfer/register_import.h"
 
 #include "db/bulk_statement.h"
+#include "history/change_context.h"
 #include "sysutils/gbk_width.h"
 #include "transfer/csv_reader.h"
 #include "transfer/formula_guard.h"
@@ -279,6 +280,7 @@ ImportSummary ImportRegister(TDatabase &database, const QString &path, const Imp
         }
         if (header.At(ImportColumn::Qysh) < 0) throw ImportFailure{QStringLiteral("标题行缺少“企业税号”列")};
         summary.unknownColumns = header.unknown;
+        ChangeContext change(database, ChangeVia::Import);
         TTransaction transaction(database);
         ImportRecords(database, reader, header, options, summary);
         if (options.dryRun || summary.cancelled)

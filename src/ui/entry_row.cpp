@@ -2,6 +2,7 @@
 // updates, reuses or appends a register row.
 #include "app/Unit1.h"
 #include "forms/dialogs.h"
+#include "history/change_context.h"
 #include "transfer/tax_number.h"
 #include "ui/scroll_return.h"
 #include "ui/write_refusals.h"
@@ -100,6 +101,7 @@ void TForm1::BitBtn1Click(TObject *Sender)
             ReopenListingInPlace();
             SaveUnconfirmed = false;
         }
+        ChangeContext change(*DefaultDatabase(), ChangeVia::Entry);
         EntryRowMove move;
         UseCaseInsensitiveLookups();
         const bool found = Query1->Locate(QStringLiteral("qysh"), Edit1->Text(), LocateOpts);

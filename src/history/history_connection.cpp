@@ -1,0 +1,48 @@
+#include "history/history_connection.h"
+
+#include "db/engine.h"
+
+#include <unordered_map>
+
+namespace {
+
+std::unordered_map<const TDatabase *, HistoryConnection> &Connections() {
+    static std::unordered_map<const TDatabase *, HistoryConnection> connections;
+    return connections;
+}
+
+} // namespace
+
+HistoryConnection *CurrentHistoryConnection(TDatabase &database) {
+    if (!database.Connected()) return nullptr;
+    auto it = Connections().find(&database);
+    if (it == Connections().end() || it->second.engine.lock() != database.SharedEngine()) return nullptr;
+    return &it->second;
+}
+
+HistoryConnection &LearnHistoryConnection(TDatabase &database) {
+    HistoryConnection &entry = Connections()[&database];
+    const bool told = entry.told;
+    entry = HistoryConnection{};
+    entry.engine = database.SharedEngine();
+    entry.told = told;
+    return entry;
+}
+
+void ApplyChangeContext(TDatabase &database, const QString &via, qint64 op) {
+    db_detail::Statement stmt =
+        database.Kind() == TDatabase::TKind::File
+            ? database.Engine().Prepare(QStringLiteral("update temp.ruvo_change set via=?, op=?"))
+            : database.Engine().Prepare(
+                  QStringLiteral("select set_config('ruvo.via', ?, false), set_config('ruvo.op', ?, false)"));
+    stmt.Bind(1, via);
+    if (database.Kind() == TDatabase::TKind::File)
+        stmt.Bind(2, op ? Variant(op) : Variant());
+    else
+        stmt.Bind(2, op ? QString::number(op) : QString());
+    stmt.Run();
+    if (HistoryConnection *entry = CurrentHistoryConnection(database)) {
+        entry->via = via;
+        entry->op = op;
+    }
+}
