@@ -36,7 +36,7 @@ QStringList CsvHeader() {
     QStringList header = {QStringLiteral("id"),   QStringLiteral("at"),      QStringLiteral("who"),
                           QStringLiteral("via"),  QStringLiteral("op"),      QStringLiteral("kind"),
                           QStringLiteral("row_key"), QStringLiteral("qysh")};
-    for (const char *column : kHistoryColumns)
+    for (const char *column : kHistoryValueColumns)
         header << QStringLiteral("old_%1").arg(QLatin1String(column))
                << QStringLiteral("new_%1").arg(QLatin1String(column));
     return header;
@@ -59,7 +59,7 @@ QString CsvTime(const QDateTime &at) {
 QStringList CsvFields(const HistoryEntry &entry) {
     QStringList fields = {QString::number(entry.id), CsvTime(entry.at), entry.who, entry.via,
                           QString::number(entry.op), entry.kind, QString::number(entry.rowKey), entry.qysh};
-    for (int c = 0; c < kHistoryColumnCount; ++c)
+    for (int c = 0; c < kHistoryValueCount; ++c)
         fields << CsvValue(c, entry.oldValues[c]) << CsvValue(c, entry.newValues[c]);
     return fields;
 }

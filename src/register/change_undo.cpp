@@ -2,7 +2,8 @@
 
 #include "db/bulk_statement.h"
 #include "register/history_entries.h"
-#include "register/history_contract.h"
+#include "history/change_context.h"
+#include "history/keep_history.h"
 #include "register/history_officer.h"
 #include "sysutils/datetime.h"
 #include "sysutils/exceptions.h"
@@ -13,14 +14,14 @@
 
 namespace {
 
-using Values = std::array<Variant, kHistoryColumnCount>;
+using Values = std::array<Variant, kHistoryValueCount>;
 
 // One row's part of an operation: what it held before and after, and the last entry's id.
 struct RowChange {
     qint64 rowKey = 0;
     QString kind;
     Values before, after;
-    std::array<bool, kHistoryColumnCount> changed{};
+    std::array<bool, kHistoryValueCount> changed{};
     qint64 lastId = 0;
     QString taxNo;
 };
@@ -40,7 +41,7 @@ std::vector<RowChange> RowChanges(const std::vector<HistoryEntry> &entries) {
             if (!entry.qysh.isEmpty()) row.taxNo = entry.qysh;
         }
         RowChange &row = rows[at->second];
-        for (int c = 0; c < kHistoryColumnCount; ++c)
+        for (int c = 0; c < kHistoryValueCount; ++c)
             if (entry.Changed(c)) {
                 if (!row.changed[c]) row.before[c] = entry.oldValues[c];
                 row.changed[c] = true;
@@ -58,7 +59,7 @@ bool SameValue(const Variant &a, const Variant &b) {
 
 QString ColumnList() {
     QStringList names;
-    for (const char *column : kHistoryColumns)
+    for (const char *column : kHistoryValueColumns)
         names << QLatin1String(column);
     return names.join(QLatin1Char(','));
 }
@@ -78,7 +79,7 @@ std::optional<Values> LockedRow(TDatabase &database, qint64 rowKey) {
     select.Bind(0, rowKey);
     if (!select.Next()) return std::nullopt;
     Values values;
-    for (int c = 0; c < kHistoryColumnCount; ++c)
+    for (int c = 0; c < kHistoryValueCount; ++c)
         values[c] = select.Value(c, ColumnType(c));
     select.Reset();
     return values;
@@ -94,7 +95,7 @@ Variant DayCountOf(const Variant &purchaseDate) {
 // Whether the row still holds what the change wrote, the day count aside (the day's refresh
 // rewrites it and keeps no history of that).
 bool HoldsWhatWasWritten(const Values &current, const RowChange &change) {
-    for (int c = 0; c < kHistoryColumnCount; ++c) {
+    for (int c = 0; c < kHistoryValueCount; ++c) {
         if (c == kHistoryCountColumn) continue;
         const bool written = change.kind == QLatin1String("insert") || change.changed[c];
         if (written && !SameValue(current[c], change.after[c])) return false;
@@ -107,15 +108,15 @@ LaterChange LaterOf(const HistoryEntry &entry, const RowChange &change) {
 }
 
 void PutBack(TDatabase &database, const RowChange &change, Values row) {
-    for (int c = 0; c < kHistoryColumnCount; ++c)
+    for (int c = 0; c < kHistoryValueCount; ++c)
         if (change.changed[c]) row[c] = change.before[c];
     row[kHistoryCountColumn] = DayCountOf(row[kHistoryDateColumn]);
     QStringList markers;
-    for (const char *column : kHistoryColumns)
+    for (const char *column : kHistoryValueColumns)
         markers << QLatin1Char(':') + QLatin1String(column);
     TBulkStatement insert(database, QStringLiteral("insert into dat (%1) values (%2)")
                                         .arg(ColumnList(), markers.join(QLatin1Char(','))));
-    for (int c = 0; c < kHistoryColumnCount; ++c)
+    for (int c = 0; c < kHistoryValueCount; ++c)
         insert.Bind(c, row[c]);
     insert.Run();
 }
@@ -129,9 +130,9 @@ void WriteBack(TDatabase &database, const RowChange &change) {
     }
     QStringList sets;
     std::vector<Variant> values;
-    for (int c = 0; c < kHistoryColumnCount; ++c) {
+    for (int c = 0; c < kHistoryValueCount; ++c) {
         if (!change.changed[c] || c == kHistoryCountColumn) continue;
-        sets << QStringLiteral("%1=:%1").arg(QLatin1String(kHistoryColumns[c]));
+        sets << QStringLiteral("%1=:%1").arg(QLatin1String(kHistoryValueColumns[c]));
         values.push_back(change.before[c]);
     }
     if (change.changed[kHistoryDateColumn] || change.changed[kHistoryCountColumn]) {
@@ -200,7 +201,7 @@ RowState StateOf(TDatabase &database, const RowChange &change, const QString &me
 
 // The newest operation of this officer's by one of the ways, unless its rows were undone since.
 std::optional<qint64> NewestUndoable(TDatabase &database, const QString &ways) {
-    if (!HistoryReadable(database)) return std::nullopt;
+    if (!HistoryKept(database)) return std::nullopt;
     const QString me = HistoryOfficer(database);
     TBulkStatement newest(
         database, QStringLiteral("select op,via from dat_history where who=:who and via in (%1,'undo') "
@@ -259,7 +260,7 @@ QString SaveUndoPreview(TDatabase &database, qint64 op) {
             continue;
         }
         lines << QStringLiteral("企业 %1：").arg(change.taxNo);
-        for (int c = 0; c < kHistoryColumnCount; ++c)
+        for (int c = 0; c < kHistoryValueCount; ++c)
             if (change.changed[c] && c != kHistoryCountColumn)
                 lines << QStringLiteral("　%1：%2 → %3")
                              .arg(HistoryColumnTitle(c), HistoryValueText(c, change.after[c]),

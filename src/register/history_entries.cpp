@@ -3,6 +3,7 @@
 #include "db/bulk_statement.h"
 #include "register/history_time.h"
 #include "sysutils/datetime.h"
+#include "sysutils/exceptions.h"
 #include "transfer/export_rows.h"
 
 namespace {
@@ -44,7 +45,7 @@ HistoryEntry EntryOf(const TBulkStatement &row) {
     entry.kind = TextOf(row.Value(5, TFieldType::ftString));
     entry.rowKey = IntegerOf(row.Value(6, TFieldType::ftInteger));
     entry.qysh = TextOf(row.Value(7, TFieldType::ftString));
-    for (int c = 0; c < kHistoryColumnCount; ++c) {
+    for (int c = 0; c < kHistoryValueCount; ++c) {
         entry.oldValues[c] = row.Value(kValuesFrom + 2 * c, ColumnType(c));
         entry.newValues[c] = row.Value(kValuesFrom + 2 * c + 1, ColumnType(c));
     }
@@ -80,7 +81,15 @@ bool HistoryEntry::Changed(int column) const {
 }
 
 bool HistoryReadable(TDatabase &database) {
-    return database.HasTable(QStringLiteral("dat_history"));
+    if (!database.HasTable(QStringLiteral("dat_history"))) return false;
+    // A table without every column is a damaged history, not one to read.
+    try {
+        TBulkStatement probe(database, QString::fromLatin1(kEntryColumns) + QStringLiteral(" where 1=0"));
+        probe.Next();
+        return true;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
 }
 
 void ForEachHistoryEntry(TDatabase &database, const HistoryFilter &filter,
@@ -122,7 +131,7 @@ std::vector<HistoryEntry> ReadLaterEntries(TDatabase &database, qint64 rowKey, q
 
 QString HistoryColumnTitle(int column) {
     // The export's titles are the grid's; its columns stand in another order.
-    static constexpr int kExportPlace[kHistoryColumnCount] = {0, 1, 2, 6, 3, 4, 5};
+    static constexpr int kExportPlace[kHistoryValueCount] = {0, 1, 2, 6, 3, 4, 5};
     return QString::fromUtf8(kExportTitles[kExportPlace[column]]);
 }
 

@@ -13,8 +13,8 @@
 // nothing else of the register.
 
 // The columns of `dat` an entry keeps old and new values of, in the table's order.
-inline constexpr int kHistoryColumnCount = 7;
-inline constexpr std::array<const char *, kHistoryColumnCount> kHistoryColumns = {
+inline constexpr int kHistoryValueCount = 7;
+inline constexpr std::array<const char *, kHistoryValueCount> kHistoryValueColumns = {
     "qysh", "qymc", "frxm", "lxdh", "gmrq", "gmts", "glry"};
 inline constexpr int kHistoryDateColumn = 4; // gmrq
 inline constexpr int kHistoryCountColumn = 5; // gmts
@@ -28,7 +28,7 @@ struct HistoryEntry {
     QString kind; // insert, update, delete
     qint64 rowKey = 0;
     QString qysh; // the row's tax number when it was written
-    std::array<Variant, kHistoryColumnCount> oldValues, newValues;
+    std::array<Variant, kHistoryValueCount> oldValues, newValues;
 
     // Whether the entry tells of a change of the column: its old and new values differ.
     bool Changed(int column) const;
@@ -41,7 +41,7 @@ struct HistoryFilter {
     bool newestFirst = false;
 };
 
-// Whether the register keeps a history this program can read.
+// Whether the register holds a whole history this program can read (kept now or not).
 bool HistoryReadable(TDatabase &database);
 
 // Calls `each` for every entry the filter takes, in the order it asks for; throws EDatabaseError.

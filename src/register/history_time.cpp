@@ -15,6 +15,5 @@ QDateTime HistoryTime(const Variant &stored) {
     static const QRegularExpression shortOffset(QStringLiteral("([+-]\\d\\d)$"));
     iso.replace(shortOffset, QStringLiteral("\\1:00"));
     QDateTime at = QDateTime::fromString(iso, Qt::ISODateWithMs);
-    if (at.isValid() && at.timeSpec() == Qt::LocalTime) at.setTimeZone(QTimeZone::utc());
     return at;
 }

@@ -5,5 +5,5 @@
 #include <QDateTime>
 
 // The moment a history entry was written, as either engine gives it back: an ISO text with or
-// without its offset (none: the file engine's clock, universal time), or seconds since 1970.
+// without its offset (none: the desk's local time, as a file keeps it), or seconds since 1970.
 QDateTime HistoryTime(const Variant &stored);

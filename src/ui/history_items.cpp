@@ -1,6 +1,7 @@
 // Where the officer reaches the history: the grid's context menu and key for a row's history,
 // the window's Ctrl+Z and two tray items for undo.
 #include "app/Unit1.h"
+#include "history/keep_history.h"
 #include "register/change_undo.h"
 #include "forms/events.h"
 #include "register/history_entries.h"
@@ -67,7 +68,7 @@ void TForm1::ShowUndoItems() {
     bool kept = false, save = false, import = false;
     try {
         TDatabase &database = *DefaultDatabase();
-        kept = HistoryReadable(database);
+        kept = HistoryKept(database);
         save = kept && UndoableSave(database).has_value();
         import = kept && UndoableImport(database).has_value();
     } catch (const EDatabaseError &) {

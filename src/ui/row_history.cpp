@@ -32,7 +32,7 @@ std::vector<ViewLine> ViewLines(const std::vector<HistoryEntry> &entries) {
     std::vector<ViewLine> lines;
     for (const HistoryEntry &entry : entries) {
         bool first = true;
-        for (int c = 0; c < kHistoryColumnCount; ++c) {
+        for (int c = 0; c < kHistoryValueCount; ++c) {
             if (!entry.Changed(c)) continue;
             ViewLine line;
             if (first) line = {HistoryTimeText(entry.at), entry.who, HowText(entry), {}, {}};

@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "forms/dialogs.h"
 #include "register/change_undo.h"
+#include "history/keep_history.h"
 #include "register/history_entries.h"
 #include "sysutils/exceptions.h"
 #include "ui/write_refusals.h"
@@ -41,7 +42,7 @@ void TForm1::UndoLastSave() {
     if (Query1->Active()) Query1->CheckBrowseMode();
     TDatabase &database = *DefaultDatabase();
     try {
-        if (!HistoryReadable(database)) return ShowMessage(kHistoryOff);
+        if (!HistoryKept(database)) return ShowMessage(kHistoryOff);
         const std::optional<qint64> op = UndoableSave(database);
         if (!op) return ShowMessage(QStringLiteral("没有可撤销的保存。"));
         if (!Confirmed(QStringLiteral("撤销上次保存，恢复保存前的内容？\n\n") + SaveUndoPreview(database, *op)))
@@ -75,7 +76,7 @@ void TForm1::UndoLastImport() {
     TDatabase &database = *DefaultDatabase();
     ImportUndo outcome;
     try {
-        if (!HistoryReadable(database)) return ShowMessage(kHistoryOff);
+        if (!HistoryKept(database)) return ShowMessage(kHistoryOff);
         const std::optional<qint64> op = UndoableImport(database);
         if (!op) return ShowMessage(QStringLiteral("没有可撤销的导入。"));
         if (!Confirmed(QStringLiteral("撤销上次导入？\n导入新增的企业将删除，导入修改的企业恢复为导入前的内容；"
