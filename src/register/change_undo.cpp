@@ -156,16 +156,34 @@ struct RowState {
     Values deletedRow; // Deleted: what the row held when it was deleted
 };
 
+// Whether the officer's undo already took the change back: the row's first change since, or a
+// row put back after it was deleted (under a key of its own, with the same tax number).
+bool RowUndone(TDatabase &database, const RowChange &change, const std::vector<HistoryEntry> &later,
+               const QString &me) {
+    if (!later.empty() && later.front().via == QLatin1String("undo") && later.front().who == me) return true;
+    const bool gone = later.empty() ? change.kind == QLatin1String("delete")
+                                    : later.back().kind == QLatin1String("delete");
+    if (!gone) return false;
+    TBulkStatement putBack(database, QStringLiteral("select 1 from dat_history where via='undo' and who=:who and "
+                                                    "kind='insert' and id>:after and qysh=:taxno collate nocase "
+                                                    "limit 1"));
+    putBack.Bind(0, me);
+    putBack.Bind(1, later.empty() ? change.lastId : later.back().id);
+    putBack.Bind(2, change.taxNo);
+    const bool found = putBack.Next();
+    putBack.Reset();
+    return found;
+}
+
 RowState StateOf(TDatabase &database, const RowChange &change, const QString &me) {
     RowState state;
     const std::optional<Values> current = LockedRow(database, change.rowKey);
     const std::vector<HistoryEntry> later = ReadLaterEntries(database, change.rowKey, change.lastId);
+    if (RowUndone(database, change, later, me)) {
+        state.kind = RowState::Kind::AlreadyUndone;
+        return state;
+    }
     if (!later.empty()) {
-        const HistoryEntry &first = later.front();
-        if (first.via == QLatin1String("undo") && first.who == me) {
-            state.kind = RowState::Kind::AlreadyUndone;
-            return state;
-        }
         const HistoryEntry &last = later.back();
         state.later = LaterOf(last, change);
         // Deleted with nothing in between: the row held what the save wrote until it went.
@@ -199,53 +217,51 @@ RowState StateOf(TDatabase &database, const RowChange &change, const QString &me
     return state;
 }
 
-// The newest operation of this officer's by one of the ways, unless its rows were undone since.
-std::optional<qint64> NewestUndoable(TDatabase &database, const QString &ways) {
-    if (!HistoryKept(database)) return std::nullopt;
-    const QString me = HistoryOfficer(database);
-    TBulkStatement newest(
-        database, QStringLiteral("select op,via from dat_history where who=:who and via in (%1,'undo') "
-                                 "order by id desc limit 1")
-                      .arg(ways));
+// The newest operation of this officer's by one of the ways.
+std::optional<qint64> NewestOwn(TDatabase &database, const QString &ways, const QString &me) {
+    TBulkStatement newest(database, QStringLiteral("select op from dat_history where who=:who and via in (%1) "
+                                                   "order by id desc limit 1")
+                                        .arg(ways));
     newest.Bind(0, me);
     if (!newest.Next()) return std::nullopt;
     const Variant op = newest.Value(0, TFieldType::ftInteger);
-    const Variant via = newest.Value(1, TFieldType::ftString);
     newest.Reset();
-    const auto *text = std::get_if<QString>(&via);
-    const auto *number = std::get_if<qint64>(&op);
-    if (!number) return std::nullopt;
-    if (text && *text != QLatin1String("undo")) return *number;
-    // An undo stands newest: what it took back is done with, unless it was another kind's undo.
-    TBulkStatement undone(database, QStringLiteral("select op from dat_history where who=:who and via in (%1) "
-                                                   "order by id desc limit 1")
-                                        .arg(ways));
-    undone.Bind(0, me);
-    if (!undone.Next()) return std::nullopt;
-    const Variant earlier = undone.Value(0, TFieldType::ftInteger);
-    undone.Reset();
-    const auto *earlierOp = std::get_if<qint64>(&earlier);
-    if (!earlierOp) return std::nullopt;
-    TBulkStatement open(database,
-                        QStringLiteral("select 1 from dat_history h where h.op=:op and not exists (select 1 from "
-                                       "dat_history u where u.row_key=h.row_key and u.id>h.id and u.via='undo' "
-                                       "and u.who=:who) limit 1"));
-    open.Bind(0, *earlierOp);
-    open.Bind(1, me);
-    const bool someLeft = open.Next();
-    open.Reset();
-    if (someLeft) return *earlierOp;
+    if (const auto *number = std::get_if<qint64>(&op)) return *number;
     return std::nullopt;
+}
+
+// Whether an undo of the officer's is the first change of one of the operation's rows after it.
+bool ImportUndone(TDatabase &database, qint64 op, const QString &me) {
+    TBulkStatement undone(
+        database, QStringLiteral("select 1 from dat_history h where h.op=:op and exists (select 1 from dat_history u "
+                                 "where u.row_key=h.row_key and u.via='undo' and u.who=:who and u.id=(select "
+                                 "min(f.id) from dat_history f where f.row_key=h.row_key and f.id>h.id)) limit 1"));
+    undone.Bind(0, op);
+    undone.Bind(1, me);
+    const bool found = undone.Next();
+    undone.Reset();
+    return found;
 }
 
 } // namespace
 
 std::optional<qint64> UndoableSave(TDatabase &database) {
-    return NewestUndoable(database, QStringLiteral("'entry','grid'"));
+    if (!HistoryKept(database)) return std::nullopt;
+    const QString me = HistoryOfficer(database);
+    const std::optional<qint64> op = NewestOwn(database, QStringLiteral("'entry','grid'"), me);
+    if (!op) return std::nullopt;
+    for (const RowChange &change : RowChanges(ReadOperation(database, *op)))
+        if (RowUndone(database, change, ReadLaterEntries(database, change.rowKey, change.lastId), me))
+            return std::nullopt;
+    return op;
 }
 
 std::optional<qint64> UndoableImport(TDatabase &database) {
-    return NewestUndoable(database, QStringLiteral("'import'"));
+    if (!HistoryKept(database)) return std::nullopt;
+    const QString me = HistoryOfficer(database);
+    const std::optional<qint64> op = NewestOwn(database, QStringLiteral("'import'"), me);
+    if (!op || ImportUndone(database, *op, me)) return std::nullopt;
+    return op;
 }
 
 QString SaveUndoPreview(TDatabase &database, qint64 op) {
