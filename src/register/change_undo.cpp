@@ -157,18 +157,21 @@ struct RowState {
 };
 
 // Whether the officer's undo already took the change back: the row's first change since, or a
-// row put back after it was deleted (under a key of its own, with the same tax number).
+// row put back after it was deleted (under a key of its own or the same one again, with the
+// same tax number).
 bool RowUndone(TDatabase &database, const RowChange &change, const std::vector<HistoryEntry> &later,
                const QString &me) {
     if (!later.empty() && later.front().via == QLatin1String("undo") && later.front().who == me) return true;
-    const bool gone = later.empty() ? change.kind == QLatin1String("delete")
-                                    : later.back().kind == QLatin1String("delete");
-    if (!gone) return false;
+    std::optional<qint64> deletedAt;
+    if (change.kind == QLatin1String("delete")) deletedAt = change.lastId;
+    for (const HistoryEntry &entry : later)
+        if (!deletedAt && entry.kind == QLatin1String("delete")) deletedAt = entry.id;
+    if (!deletedAt) return false;
     TBulkStatement putBack(database, QStringLiteral("select 1 from dat_history where via='undo' and who=:who and "
                                                     "kind='insert' and id>:after and qysh=:taxno collate nocase "
                                                     "limit 1"));
     putBack.Bind(0, me);
-    putBack.Bind(1, later.empty() ? change.lastId : later.back().id);
+    putBack.Bind(1, *deletedAt);
     putBack.Bind(2, change.taxNo);
     const bool found = putBack.Next();
     putBack.Reset();
