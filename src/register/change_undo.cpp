@@ -282,8 +282,8 @@ QString SaveUndoPreview(TDatabase &database, qint64 op) {
         for (int c = 0; c < kHistoryValueCount; ++c)
             if (change.changed[c] && c != kHistoryCountColumn)
                 lines << QStringLiteral("　%1：%2 → %3")
-                             .arg(HistoryColumnTitle(c), HistoryValueText(c, change.after[c]),
-                                  HistoryValueText(c, change.before[c]));
+                             .arg(HistoryColumnTitle(c), HistoryValueShown(c, change.after[c]),
+                                  HistoryValueShown(c, change.before[c]));
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -159,6 +159,11 @@ QString HistoryValueText(int column, const Variant &value) {
     return TextOf(value);
 }
 
+QString HistoryValueShown(int column, const Variant &value) {
+    const QString text = HistoryValueText(column, value);
+    return text.isEmpty() ? QStringLiteral("（空）") : text;
+}
+
 QString HistoryTimeText(const QDateTime &at) {
     return at.isValid() ? at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }

@@ -61,5 +61,7 @@ QString HistoryColumnTitle(int column);
 QString HistoryKindText(const QString &kind);
 QString HistoryViaText(const QString &via);
 QString HistoryValueText(int column, const Variant &value);
+// The same where it stands beside another value: none is said to be empty.
+QString HistoryValueShown(int column, const Variant &value);
 // When, in the desk's local time, to the second.
 QString HistoryTimeText(const QDateTime &at);

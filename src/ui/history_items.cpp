@@ -8,13 +8,26 @@
 #include "sysutils/exceptions.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 
 namespace {
 
 // The grid's own key for a row's history; Ctrl+Z stays the window's undo.
 const QKeySequence kRowHistoryKey(Qt::CTRL | Qt::Key_H);
+
+// An entry field takes Ctrl+Z for its own typing while it has typing to take back; after a
+// save has cleared it, the key is the window's again.
+class UndoKeyPassThrough : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        const auto *edit = qobject_cast<QLineEdit *>(watched);
+        return edit && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Undo) && !edit->isUndoAvailable();
+    }
+};
 
 } // namespace
 
@@ -45,6 +58,9 @@ void TForm1::AddHistoryItems() {
     undo->setShortcut(QKeySequence::Undo);
     undo->setShortcutContext(Qt::WindowShortcut);
     addAction(undo);
+    auto *passThrough = new UndoKeyPassThrough(this);
+    for (TEdit *edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+        edit->installEventFilter(passThrough);
     connect(undo, &QAction::triggered, this, [this] { RunGuarded([this] { UndoLastSave(); }); });
 
     // Below "导出…", above the officer's choice.

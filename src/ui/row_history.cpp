@@ -24,10 +24,6 @@ QString HowText(const HistoryEntry &entry) {
     return QStringLiteral("%1（%2）").arg(HistoryKindText(entry.kind), HistoryViaText(entry.via));
 }
 
-QString Shown(const QString &value) {
-    return value.isEmpty() ? QStringLiteral("（空）") : value;
-}
-
 std::vector<ViewLine> ViewLines(const std::vector<HistoryEntry> &entries) {
     std::vector<ViewLine> lines;
     for (const HistoryEntry &entry : entries) {
@@ -38,8 +34,8 @@ std::vector<ViewLine> ViewLines(const std::vector<HistoryEntry> &entries) {
             if (first) line = {HistoryTimeText(entry.at), entry.who, HowText(entry), {}, {}};
             first = false;
             line.field = HistoryColumnTitle(c);
-            line.change = QStringLiteral("%1 → %2").arg(Shown(HistoryValueText(c, entry.oldValues[c])),
-                                                        Shown(HistoryValueText(c, entry.newValues[c])));
+            line.change = QStringLiteral("%1 → %2").arg(HistoryValueShown(c, entry.oldValues[c]),
+                                                        HistoryValueShown(c, entry.newValues[c]));
             lines.push_back(line);
         }
         if (first) lines.push_back({HistoryTimeText(entry.at), entry.who, HowText(entry), {}, {}});
