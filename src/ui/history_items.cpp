@@ -17,8 +17,8 @@ namespace {
 // The grid's own key for a row's history; Ctrl+Z stays the window's undo.
 const QKeySequence kRowHistoryKey(Qt::CTRL | Qt::Key_H);
 
-// An entry field takes Ctrl+Z for its own typing while it has typing to take back; after a
-// save has cleared it, the key is the window's again.
+// An entry field or the grid's cell editor takes Ctrl+Z for its own typing while it has typing
+// to take back; after a save has cleared it, the key is the window's again.
 class UndoKeyPassThrough : public QObject {
   public:
     using QObject::QObject;
@@ -59,7 +59,7 @@ void TForm1::AddHistoryItems() {
     undo->setShortcutContext(Qt::WindowShortcut);
     addAction(undo);
     auto *passThrough = new UndoKeyPassThrough(this);
-    for (TEdit *edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+    for (QLineEdit *edit : findChildren<QLineEdit *>()) // the entry row's and the grid's cell editor
         edit->installEventFilter(passThrough);
     connect(undo, &QAction::triggered, this, [this] { RunGuarded([this] { UndoLastSave(); }); });
 
