@@ -2,11 +2,16 @@
 // first and done once; the grid's row history, newest first; the tray's undo items.
 #include "program_grid.h"
 
+#include "transfer/register_import.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QTableWidget>
+#include <QTimer>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -96,6 +101,83 @@ TEST_F(WindowUndo, ARowChangedElsewhereSinceIsNotWrittenOverAndTheOfficerIsToldW
     EXPECT_TRUE(boxes.boxes[1].Text.startsWith(QStringLiteral("没有撤销：企业 91A 已被 其他程序于 ")))
         << boxes.boxes[1].Text.toStdString();
     EXPECT_EQ(Stored(QStringLiteral("91A")).qymc, QStringLiteral("别人改"));
+}
+
+TEST_F(WindowUndo, TheTrayTakesTheLastImportBackAndListsTheRowsChangedSince) {
+    AddRow(QStringLiteral("91A"), 4);
+    AddRow(QStringLiteral("91B"), 5);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(TrayItem(QStringLiteral("撤销上次导入")), nullptr);
+    const QString csv = folder.FilePath(QStringLiteral("in.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("企业税号,企业名称\n91A,甲新\n91B,乙新\n91C,丙新\n").toUtf8());
+    }
+    ImportOptions options;
+    options.today = Today();
+    ImportRegister(*DefaultDatabase(), csv, options);
+    TDatabase(folder.RegisterPath()).ExecDirect(QStringLiteral("update dat set frxm='张三' where qysh='91B'"));
+
+    QAction *item = TrayItem(QStringLiteral("撤销上次导入"));
+    ASSERT_NE(item, nullptr);
+    boxes.SetNextAnswer(QMessageBox::Yes);
+    item->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.boxes.size(), 2u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(boxes.boxes[1].Text.startsWith(QStringLiteral("已撤销上次导入：2 户恢复为导入前的样子。")))
+        << boxes.boxes[1].Text.toStdString();
+    EXPECT_TRUE(boxes.boxes[1].Text.contains(QStringLiteral("以下 1 户导入后又有改动，没有撤销：\n企业 91B 已被 其他程序于 ")));
+    EXPECT_EQ(Stored(QStringLiteral("91A")), (StoredRow{"91A", "", Today() - 4, 4}));
+    EXPECT_EQ(Stored(QStringLiteral("91B")).qymc, QStringLiteral("乙新"));
+    EXPECT_EQ(DisplayRowOf(QStringLiteral("91C")), -1) << "the grid no longer lists the row the import added";
+    EXPECT_EQ(TrayItem(QStringLiteral("撤销上次导入")), nullptr);
+}
+
+TEST_F(WindowUndo, ARightPressOpensTheHistoryOfTheRowUnderThePointer) {
+    AddRow(QStringLiteral("91A"), 4);
+    AddRow(QStringLiteral("91B"), 5);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickIndicator(DisplayRowOf(QStringLiteral("91A")));
+    const int row = DisplayRowOf(QStringLiteral("91B"));
+    const TRect cell = grid->CellRect(1, row);
+    // The menu runs its own loop: its item is chosen from inside it.
+    QTimer::singleShot(0, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (menu && !menu->actions().isEmpty()) menu->actions().front()->trigger();
+        if (menu) menu->close();
+    });
+    QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(cell.Left + 2, cell.Top + 2));
+    QApplication::sendEvent(grid->viewport(), &press);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CurrentTaxNo(), QStringLiteral("91B"));
+    auto *dialog = form->findChild<QDialog *>(QStringLiteral("RowHistory"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("修改记录 - 91B"));
+    const QStringList shown = HistoryShown();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.front(), QStringLiteral("其他程序|新增（其他程序）|企业税号|（空） → 91B"));
+}
+
+TEST_F(WindowUndo, ARegisterWithoutHistorySaysSoInTheItems) {
+    AddRow(QStringLiteral("91A"), 4);
+    {
+        TDatabase raw(folder.RegisterPath()); // damaged: no history is kept
+        raw.ExecDirect(QStringLiteral("drop table if exists dat_history"));
+        raw.ExecDirect(QStringLiteral("create table dat_history (id integer)"));
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QAction *item = TrayItem(QStringLiteral("撤销（修改记录未开启）"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_NE(TrayItem(QStringLiteral("撤销上次导入（修改记录未开启）")), nullptr);
+    ClickIndicator(DisplayRowOf(QStringLiteral("91A")));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(form->findChild<QDialog *>(QStringLiteral("RowHistory")), nullptr);
+    // After the start's notice that the history is off.
+    EXPECT_EQ(boxes.Texts().mid(1), (QStringList{QStringLiteral("本登记簿的修改记录未开启，无法撤销。"),
+                                                 QStringLiteral("本登记簿的修改记录未开启，没有可看的记录。")}));
 }
 
 } // namespace
