@@ -1,4 +1,5 @@
 #include "generated_register.h"
+#include "history_bench.h"
 #include "ratio_reporter.h"
 #include "register_bench.h"
 #include "transfer_bench.h"
@@ -17,6 +18,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "register %d: %s\n", rows, qPrintable(GeneratedRegister(rows)));
     RegisterRegisterBenchmarks(sizes);
     RegisterTransferBenchmarks();
+    RegisterHistoryBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     ReleaseBenchmarkRegisters();

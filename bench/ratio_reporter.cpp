@@ -54,7 +54,8 @@ void RatioReporter::Finalize() {
             return it == routes.end() ? Timing{} : it->second;
         };
         const Timing ours = find("ruvo"),
-                     base = routes.count("libpq")     ? find("libpq")
+                     base = routes.count("nohistory") ? find("nohistory")
+                            : routes.count("libpq")   ? find("libpq")
                             : routes.count("sqlite3") ? find("sqlite3")
                                                       : find("reopen"),
                      qt = find("qtsql");

@@ -7,7 +7,8 @@
 // The console report, then a summary setting each operation beside its baseline: sqlite3
 // for a register file, libpq for a register on a server.
 // Benchmarks are named "<operation>/<route>/<rows>", the route "ruvo", "sqlite3", "libpq" or "qtsql";
-// or "reopen", the listing reopened whole, where ruvo's own earlier way is the baseline.
+// or "reopen", the listing reopened whole, where ruvo's own earlier way is the baseline; or
+// "nohistory", the same rows on a register that keeps no history.
 // With repetitions the fastest run of each counts: on a shared machine the others mostly
 // measure the neighbours. Ratios are given for wall-clock and for CPU time.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -1,5 +1,6 @@
 // The register on a PostgreSQL server: ruvo's data layer beside libpq on a throwaway server
 // the benchmark starts, loads and removes itself.
+#include "history_bench.h"
 #include "office_bench.h"
 #include "ratio_reporter.h"
 #include "server_bench.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "server register %d: %s\n", rows, qPrintable(GeneratedServerRegister(rows)));
         RegisterServerBenchmarks(sizes);
         RegisterOfficeBenchmarks(std::max(sizes));
+        RegisterServerHistoryBenchmarks();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         ReleaseServerBenchmarks();

@@ -85,6 +85,24 @@ QString GeneratedServerRegister(int rows) {
     return connection;
 }
 
+QString CopyOfServerRegister(const QString &name, int rows) {
+    static std::map<int, QString> templates;
+    QString &templateName = templates[rows];
+    if (templateName.isEmpty()) {
+        templateName = QStringLiteral("template_%1").arg(rows);
+        Load(EmptyServerRegister(templateName), rows);
+    }
+    DropServerRegister(name);
+    RawConnection(Server()->Connection(QStringLiteral("postgres")))
+        .Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, templateName));
+    return Server()->Connection(name);
+}
+
+void DropServerRegister(const QString &name) {
+    RawConnection(Server()->Connection(QStringLiteral("postgres")))
+        .Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
+
 void StopBenchServer() {
     Holder().reset();
 }

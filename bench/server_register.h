@@ -8,5 +8,10 @@
 QString GeneratedServerRegister(int rows);
 // A new empty register database on that server; its connection string.
 QString EmptyServerRegister(const QString &name);
+// A database of its own holding the rows of GeneratedRegister(rows) as the program made it,
+// copied afresh (any earlier copy of that name dropped) from a template loaded once.
+QString CopyOfServerRegister(const QString &name, int rows);
+// Drops such a copy, ending any connection still open to it.
+void DropServerRegister(const QString &name);
 // Stops the server and removes its folder.
 void StopBenchServer();

@@ -191,7 +191,7 @@ void MakeOlderRegister(const QString &path) {
                    "INSERT INTO dat (qysh, qymc) VALUES ('A1', '一号');");
 }
 
-TEST(RegisterFile, AnOlderRegisterGainsTheExactTextIndexAndNothingElse) {
+TEST(RegisterFile, AnOlderRegisterGainsTheExactTextIndexAndTheHistoryAndNothingElse) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("dat.sqlite"));
     MakeOlderRegister(path);
@@ -200,6 +200,12 @@ TEST(RegisterFile, AnOlderRegisterGainsTheExactTextIndexAndNothingElse) {
     expected.sort();
     EXPECT_EQ(RowsOf(path), 1);
     QStringList schema = Schema(path);
+    // The history's table, its indexes and triggers (and the table SQLite numbers it with).
+    const qsizetype before = schema.size();
+    schema.removeIf([](const QString &sql) {
+        return sql.contains(QLatin1String("dat_history")) || sql.contains(QLatin1String("sqlite_sequence"));
+    });
+    EXPECT_EQ(before - schema.size(), 1 + 3 + 3 + 1);
     schema.sort();
     EXPECT_EQ(schema, expected);
     EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("dat.sqlite")});
