@@ -44,6 +44,18 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{{"--histroy"}, Mode::Invalid}, LineCase{{"--import", "f.csv", "--history"}, Mode::Invalid},
                       LineCase{{"--history", "--dry-run"}, Mode::Invalid}));
 
+// No display, and where a program without a register beside it would keep one or read its
+// settings: never the user's own.
+QProcessEnvironment CommandEnvironment(const QTemporaryDir &home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.remove(QStringLiteral("RUVO_REGISTER"));
+    return env;
+}
+
 const QString kHeader = QStringLiteral(
     "id,at,who,via,op,kind,row_key,qysh,old_qysh,new_qysh,old_qymc,new_qymc,old_frxm,new_frxm,old_lxdh,new_lxdh,"
     "old_gmrq,new_gmrq,old_gmts,new_gmts,old_glry,new_glry");
@@ -57,12 +69,7 @@ class HistoryCommand : public UndoRegister {
         const QString program = QDir(folder).filePath(QStringLiteral("ruvo"));
         if (!QFile::exists(program)) EXPECT_TRUE(QFile::copy(QStringLiteral(RUVO_EXE), program));
         QProcess ruvo;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), elsewhere.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), elsewhere.filePath(QStringLiteral("config")));
-        env.remove(QStringLiteral("RUVO_REGISTER"));
+        QProcessEnvironment env = CommandEnvironment(elsewhere);
         if (GetParam() == TEngine::Server) env.insert(QStringLiteral("RUVO_REGISTER"), reg.Connection());
         ruvo.setProcessEnvironment(env);
         ruvo.setWorkingDirectory(QDir::tempPath());
@@ -144,12 +151,7 @@ TEST(HistoryCommandAlone, NoRegisterIsMadeToPrintAHistory) {
     ASSERT_TRUE(QDir().mkpath(lone));
     ASSERT_TRUE(QFile::copy(QStringLiteral(RUVO_EXE), QDir(lone).filePath(QStringLiteral("ruvo"))));
     QProcess ruvo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("RUVO_REGISTER"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), elsewhere.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), elsewhere.filePath(QStringLiteral("config")));
-    ruvo.setProcessEnvironment(env);
+    ruvo.setProcessEnvironment(CommandEnvironment(elsewhere));
     ruvo.start(QDir(lone).filePath(QStringLiteral("ruvo")), {QStringLiteral("--history")});
     ASSERT_TRUE(ruvo.waitForFinished(60000));
     EXPECT_EQ(ruvo.exitCode(), 1);

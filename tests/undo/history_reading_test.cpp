@@ -6,9 +6,7 @@
 #include "register/change_undo.h"
 #include "register/history_entries.h"
 #include "sysutils/datetime.h"
-#include "transfer/register_import.h"
 
-#include <QFile>
 
 namespace {
 
@@ -18,16 +16,6 @@ class HistoryReading : public UndoRegister {
         return colleague.Scalar(QStringLiteral("select %1 from dat where qysh='%2'")
                                     .arg(GetParam() == TEngine::File ? "rowid" : "id", taxNo))
             .toLongLong();
-    }
-    void Import(const QByteArray &csv) {
-        const QString path = files.filePath(QStringLiteral("in.csv"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(csv);
-        file.close();
-        ImportOptions options;
-        options.today = qint64(Date().Value);
-        ImportRegister(*DefaultDatabase(), path, options);
     }
     // Each entry as "way kind field:old>new ...", in the order read.
     static QStringList Described(const std::vector<HistoryEntry> &entries) {
@@ -42,7 +30,6 @@ class HistoryReading : public UndoRegister {
         }
         return lines;
     }
-    QTemporaryDir files;
 };
 
 TEST_P(HistoryReading, ARowsEntriesNewestFirstByEveryWayInChinese) {

@@ -4,25 +4,12 @@
 
 #include "register/change_undo.h"
 #include "sysutils/datetime.h"
-#include "transfer/register_import.h"
 
-#include <QFile>
 
 namespace {
 
 class ImportUndoTest : public UndoRegister {
   protected:
-    void Import(const QByteArray &csv) {
-        const QString path = files.filePath(QStringLiteral("in.csv"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(csv);
-        file.close();
-        ImportOptions options;
-        options.today = qint64(Date().Value);
-        ImportRegister(*DefaultDatabase(), path, options);
-    }
-    QTemporaryDir files;
 };
 
 TEST_P(ImportUndoTest, RowsChangedSinceAreListedAndTheRestGoBack) {

@@ -2,8 +2,10 @@
 
 #include "db/bulk_statement.h"
 #include "sysutils/datetime.h"
+#include "transfer/register_import.h"
 
 #include <QDate>
+#include <QFile>
 
 UndoRegister::UndoRegister() {
     if (GetParam() == TEngine::File) {
@@ -50,6 +52,17 @@ QString UndoRegister::Row(const QString &taxNo) {
     const auto rows = colleague.Rows(
         QStringLiteral("select qysh,qymc,frxm,lxdh,%1,gmts,glry from dat where qysh='%2'").arg(date, taxNo));
     return rows.empty() ? QString() : rows.front().join(QLatin1Char('|'));
+}
+
+void UndoRegister::Import(const QByteArray &csv) {
+    const QString path = files.filePath(QStringLiteral("in.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(csv);
+    file.close();
+    ImportOptions options;
+    options.today = qint64(Date().Value);
+    ImportRegister(*DefaultDatabase(), path, options);
 }
 
 qint64 UndoRegister::Writes() {

@@ -7,6 +7,7 @@
 #include "history/change_context.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // A register of its own on each engine, with a database tool beside it as a colleague, and a
@@ -24,11 +25,14 @@ class UndoRegister : public OnEachEngine {
     // The row's columns as text, qysh|qymc|frxm|lxdh|gmrq|gmts|glry (a date as yyyy-MM-dd);
     // empty when there is no such row.
     QString Row(const QString &taxNo);
+    // An import of the CSV text by the program's own connection, as the tray's does it.
+    void Import(const QByteArray &csv);
     qint64 Writes();
     qint64 HistoryEntries();
     // Who a database tool's change is kept as.
     QString ToolName();
 
+    QTemporaryDir files;
     TempRegister reg{GetParam()};
     OtherProgram colleague{GetParam(), GetParam() == TEngine::File ? reg.Path() : reg.Connection()};
 };
