@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -48,9 +49,11 @@ void TForm1::AddHistoryItems() {
                 DBGrid1->TopRow() + r < Query1->RecordCount())
                 RunGuarded([&] { Query1->SetRecNo(DBGrid1->TopRow() + r + 1); });
         }
-        QMenu menu;
-        menu.addAction(rowHistory);
-        menu.exec(DBGrid1->viewport()->mapToGlobal(pos));
+        // Opened without a loop of its own: the press that opened it goes on as any other.
+        auto *menu = new QMenu(DBGrid1);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(rowHistory);
+        menu->popup(DBGrid1->viewport()->mapToGlobal(pos));
     });
 
     auto *undo = new QAction(this);
@@ -74,12 +77,15 @@ void TForm1::AddHistoryItems() {
     menu->insertAction(below, UndoImportItem->Action());
     menu->insertSeparator(below);
     // What can be undone changes with every save, import and colleague: asked as the menu opens.
-    connect(menu, &QMenu::aboutToShow, this, [this] { ShowUndoItems(); });
-    UndoSaveItem->Action()->setVisible(false);
-    UndoImportItem->Action()->setVisible(false);
+    // Asked once the menu is up, so that it opens and takes the keyboard as quickly as before.
+    connect(menu, &QMenu::aboutToShow, this, [this] { QTimer::singleShot(0, this, [this] { ShowUndoItems(); }); });
+    UndoSaveItem->SetCaption(QStringLiteral("撤销"));
+    UndoImportItem->SetCaption(QStringLiteral("撤销上次导入"));
+    UndoSaveItem->Action()->setEnabled(false);
+    UndoImportItem->Action()->setEnabled(false);
 }
 
-// Shown while there is something to undo; a register without history says so instead.
+// Usable while there is something to undo; a register without history says so instead.
 void TForm1::ShowUndoItems() {
     bool kept = false, save = false, import = false;
     try {
@@ -93,8 +99,8 @@ void TForm1::ShowUndoItems() {
     const QString off = kept ? QString() : QStringLiteral("（修改记录未开启）");
     UndoSaveItem->SetCaption(QStringLiteral("撤销") + off);
     UndoImportItem->SetCaption(QStringLiteral("撤销上次导入") + off);
+    // Enabled while there is something to undo. Shown or hidden as the menu opens, the menu
+    // would grow under the pointer, and a key pressed next would choose another item.
     UndoSaveItem->Action()->setEnabled(save);
     UndoImportItem->Action()->setEnabled(import);
-    UndoSaveItem->Action()->setVisible(save || !kept);
-    UndoImportItem->Action()->setVisible(import || !kept);
 }

@@ -42,6 +42,7 @@ void TForm1::UndoLastSave() {
     if (Query1->Active()) Query1->CheckBrowseMode();
     TDatabase &database = *DefaultDatabase();
     try {
+        database.Connect(); // a register away is said as such, not as a history that is off
         if (!HistoryKept(database)) return ShowMessage(kHistoryOff);
         const std::optional<qint64> op = UndoableSave(database);
         if (!op) return ShowMessage(QStringLiteral("没有可撤销的保存。"));
@@ -76,6 +77,7 @@ void TForm1::UndoLastImport() {
     TDatabase &database = *DefaultDatabase();
     ImportUndo outcome;
     try {
+        database.Connect(); // a register away is said as such, not as a history that is off
         if (!HistoryKept(database)) return ShowMessage(kHistoryOff);
         const std::optional<qint64> op = UndoableImport(database);
         if (!op) return ShowMessage(QStringLiteral("没有可撤销的导入。"));

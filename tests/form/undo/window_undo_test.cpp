@@ -11,7 +11,6 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QTableWidget>
-#include <QTimer>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -42,9 +41,15 @@ class WindowUndo : public ProgramGridTest {
         }
         return rows;
     }
+    // Whether the tray item is enabled; none when the menu has no such item.
+    std::optional<bool> Usable(const QString &caption) {
+        const QAction *item = TrayItem(caption);
+        return item ? std::optional<bool>(item->isEnabled()) : std::nullopt;
+    }
     QAction *TrayItem(const QString &caption) {
         QMenu *menu = form->PopupMenu1->Menu();
         emit menu->aboutToShow();
+        QCoreApplication::processEvents();
         for (QAction *action : menu->actions())
             if (action->isVisible() && action->text() == caption) return action;
         return nullptr;
@@ -54,7 +59,7 @@ class WindowUndo : public ProgramGridTest {
 TEST_F(WindowUndo, CtrlZTakesTheSaveBackOnceAndTheRowHistoryShowsBothNewestFirst) {
     AddRow(QStringLiteral("91A"), 10);
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_EQ(TrayItem(QStringLiteral("撤销")), nullptr) << "nothing to undo yet";
+    EXPECT_EQ(Usable(QStringLiteral("撤销")), false) << "nothing to undo yet";
     SaveInTheEntryRow();
     ASSERT_EQ(Stored(QStringLiteral("91A")), (StoredRow{"91A", "新名", Today(), 0}));
     QAction *trayUndo = TrayItem(QStringLiteral("撤销"));
@@ -67,7 +72,7 @@ TEST_F(WindowUndo, CtrlZTakesTheSaveBackOnceAndTheRowHistoryShowsBothNewestFirst
     EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("企业名称：新名 → （空）"))) << boxes.boxes[0].Text.toStdString();
     EXPECT_EQ(Stored(QStringLiteral("91A")), (StoredRow{"91A", "", Today() - 10, 10}));
     EXPECT_EQ(form->Query1->FieldByName(QStringLiteral("qymc"))->AsString(), QString()) << "the grid shows it";
-    EXPECT_EQ(TrayItem(QStringLiteral("撤销")), nullptr);
+    EXPECT_EQ(Usable(QStringLiteral("撤销")), false);
 
     // Once: the same key again tells there is nothing, and writes nothing.
     Key(Qt::Key_Z, Qt::ControlModifier);
@@ -107,7 +112,7 @@ TEST_F(WindowUndo, TheTrayTakesTheLastImportBackAndListsTheRowsChangedSince) {
     AddRow(QStringLiteral("91A"), 4);
     AddRow(QStringLiteral("91B"), 5);
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_EQ(TrayItem(QStringLiteral("撤销上次导入")), nullptr);
+    EXPECT_EQ(Usable(QStringLiteral("撤销上次导入")), false);
     const QString csv = folder.FilePath(QStringLiteral("in.csv"));
     {
         QFile file(csv);
@@ -131,7 +136,7 @@ TEST_F(WindowUndo, TheTrayTakesTheLastImportBackAndListsTheRowsChangedSince) {
     EXPECT_EQ(Stored(QStringLiteral("91A")), (StoredRow{"91A", "", Today() - 4, 4}));
     EXPECT_EQ(Stored(QStringLiteral("91B")).qymc, QStringLiteral("乙新"));
     EXPECT_EQ(DisplayRowOf(QStringLiteral("91C")), -1) << "the grid no longer lists the row the import added";
-    EXPECT_EQ(TrayItem(QStringLiteral("撤销上次导入")), nullptr);
+    EXPECT_EQ(Usable(QStringLiteral("撤销上次导入")), false);
 }
 
 TEST_F(WindowUndo, ARightPressOpensTheHistoryOfTheRowUnderThePointer) {
@@ -141,14 +146,15 @@ TEST_F(WindowUndo, ARightPressOpensTheHistoryOfTheRowUnderThePointer) {
     ClickIndicator(DisplayRowOf(QStringLiteral("91A")));
     const int row = DisplayRowOf(QStringLiteral("91B"));
     const TRect cell = grid->CellRect(1, row);
-    // The menu runs its own loop: its item is chosen from inside it.
-    QTimer::singleShot(0, [] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (menu && !menu->actions().isEmpty()) menu->actions().front()->trigger();
-        if (menu) menu->close();
-    });
     QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(cell.Left + 2, cell.Top + 2));
     QApplication::sendEvent(grid->viewport(), &press);
+    QCoreApplication::processEvents();
+    auto *menu = grid->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr) << "no context menu";
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("修改记录…"));
+    menu->actions().front()->trigger();
+    menu->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(CurrentTaxNo(), QStringLiteral("91B"));
     auto *dialog = form->findChild<QDialog *>(QStringLiteral("RowHistory"));
@@ -170,7 +176,8 @@ TEST_F(WindowUndo, ARegisterWithoutHistorySaysSoInTheItems) {
     QAction *item = TrayItem(QStringLiteral("撤销（修改记录未开启）"));
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->isEnabled());
-    EXPECT_NE(TrayItem(QStringLiteral("撤销上次导入（修改记录未开启）")), nullptr);
+    ASSERT_NE(TrayItem(QStringLiteral("撤销上次导入（修改记录未开启）")), nullptr);
+    EXPECT_EQ(Usable(QStringLiteral("撤销上次导入（修改记录未开启）")), false);
     ClickIndicator(DisplayRowOf(QStringLiteral("91A")));
     Key(Qt::Key_Z, Qt::ControlModifier);
     Key(Qt::Key_H, Qt::ControlModifier);
