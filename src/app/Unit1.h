@@ -176,6 +176,17 @@ class TForm1 : public TForm {
     void RowsChangedElsewhere(const std::vector<qint64> &keys);
     bool FollowChangedRows();
 
+    // The register's history: a row's changes from the grid ("修改记录…"), and the officer's own
+    // last save (Ctrl+Z, the tray's "撤销") or last import ("撤销上次导入") taken back.
+    TMenuItem *UndoSaveItem = nullptr;
+    TMenuItem *UndoImportItem = nullptr;
+    void AddHistoryItems();
+    void ShowRowHistory();
+    void ShowUndoItems();
+    void UndoLastSave();
+    void UndoLastImport();
+    void AfterUndo();
+
     // The icon object whose picture the notification area shows; null until start-up makes it.
     const TIcon *TrayIconObject() const { return TrayIcon; }
 

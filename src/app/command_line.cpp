@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/history_command.h"
 #include "app/transfer_command.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@ namespace {
 constexpr char kUsage[] = "用法：ruvo [1]\n"
                           "　　　ruvo --import 文件 [--dry-run]\n"
                           "　　　ruvo --export 文件.csv|文件.xlsx\n"
+                          "　　　ruvo --history [税号]\n"
                           "　　　ruvo --help | --version\n";
 
 constexpr char kHelp[] = "发票购买预警：企业购票登记与逾期提醒。\n"
@@ -19,10 +21,12 @@ constexpr char kHelp[] = "发票购买预警：企业购票登记与逾期提醒
                          "                          也可写作 --import=文件\n"
                          "  --dry-run               与 --import 同用：只检查并报告，登记簿不改动\n"
                          "  --export 文件           把登记簿导出为 .csv 或 .xlsx 文件，也可写作 --export=文件\n"
+                         "  --history [税号]        把登记簿的修改记录（全部，或一户企业的）以 CSV\n"
+                         "                          写到标准输出，供审计\n"
                          "  --help                  显示本说明后退出\n"
                          "  --version               显示版本后退出\n"
                          "\n"
-                         "导入、导出不开窗口，也不影响正在运行的 ruvo；结果写在标准输出，\n"
+                         "导入、导出和修改记录不开窗口，也不影响正在运行的 ruvo；结果写在标准输出，\n"
                          "被拒绝的行和错误写在标准错误。其他参数一律拒绝（退出码 2）。\n"
                          "\n"
                          "登记簿：程序所在文件夹中有 dat.sqlite 时即用它；否则用\n"
@@ -70,6 +74,7 @@ CommandLine ReadCommandLine(const QStringList &arguments) {
             return line;
         }
     }
+    if (const std::optional<CommandLine> history = ReadHistoryCommandLine(arguments)) return *history;
     bool dryRun = false;
     std::optional<CommandLine::Mode> mode;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -122,6 +127,8 @@ std::optional<int> AnswerCommandLine(int argc, char *argv[]) {
     case CommandLine::Mode::Invalid:
         Print(stderr, QStringLiteral("ruvo：%1\n%2").arg(line.problem, CommandLineUsage()));
         return 2;
+    case CommandLine::Mode::History:
+        return RunHistoryCommand(line, argc, argv);
     case CommandLine::Mode::Import:
     case CommandLine::Mode::Export:
         break;

@@ -8,16 +8,18 @@
 // command line is a mode that ends by itself, or a mistake refused before anything is read,
 // written or started, so a running instance is never touched by either.
 struct CommandLine {
-    enum class Mode { Window, Help, Version, Import, Export, Invalid };
+    enum class Mode { Window, Help, Version, Import, Export, History, Invalid };
     Mode mode = Mode::Window;
     bool narrowed = false; // Window: "1" starts it narrowed into the tray
     QString file;          // Import, Export
     bool dryRun = false;   // Import
+    QString taxNo;         // History: one enterprise's, or empty for the whole register's
     QString problem;       // Invalid: what was wrong, for the officer
 };
 
 // Reads the arguments after the program's name. `--import FILE`, `--import=FILE`,
-// `--export FILE`, `--export=FILE`; `--dry-run` before or after an import's file.
+// `--export FILE`, `--export=FILE`; `--dry-run` before or after an import's file;
+// `--history [TAXNO]`, `--history=TAXNO`.
 CommandLine ReadCommandLine(const QStringList &arguments);
 
 // The usage as the help begins it, and as a mistaken command line is told it.

@@ -21,6 +21,7 @@ void TForm1::FormCreate(TObject *) {
     RestoreColumnLayout();
     AddLoginStartItem();
     AddOfficerMenu(); // whose enterprises the level counts, before it is first evaluated
+    AddHistoryItems();
     FollowOtherOfficers();
     BackUpRegisterToday(DefaultDatabase());
     try {

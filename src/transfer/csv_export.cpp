@@ -1,3 +1,4 @@
+#include "transfer/csv_field.h"
 #include "transfer/export_writers.h"
 #include "transfer/formula_guard.h"
 #include "transfer/register_export.h"
@@ -5,26 +6,6 @@
 #include <QFile>
 
 namespace {
-
-// RFC 4180: a field holding a separator, a quote or a line break goes in quotes; spaces at
-// either end too, since a reader may trim them. A text a spreadsheet would run as a formula is
-// kept a text.
-void AppendField(QByteArray &out, const QString &text) {
-    const QByteArray utf8 = GuardedCell(text).toUtf8();
-    const bool quote = utf8.contains(',') || utf8.contains('"') || utf8.contains('\n') ||
-                       utf8.contains('\r') || utf8.startsWith(' ') || utf8.endsWith(' ') ||
-                       utf8.contains('\t');
-    if (!quote) {
-        out += utf8;
-        return;
-    }
-    out += '"';
-    for (char c : utf8) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
 
 class CsvFile {
   public:
@@ -34,7 +15,7 @@ class CsvFile {
     void Line(const QString (&fields)[kExportColumns]) {
         for (int c = 0; c < kExportColumns; ++c) {
             if (c) buffer_ += ',';
-            AppendField(buffer_, fields[c]);
+            AppendCsvField(buffer_, fields[c]);
         }
         buffer_ += "\r\n";
         if (buffer_.size() >= (1 << 16)) Flush();
@@ -57,6 +38,26 @@ class CsvFile {
 };
 
 } // namespace
+
+// RFC 4180: a field holding a separator, a quote or a line break goes in quotes; spaces at
+// either end too, since a reader may trim them. A text a spreadsheet would run as a formula is
+// kept a text.
+void AppendCsvField(QByteArray &out, const QString &text) {
+    const QByteArray utf8 = GuardedCell(text).toUtf8();
+    const bool quote = utf8.contains(',') || utf8.contains('"') || utf8.contains('\n') ||
+                       utf8.contains('\r') || utf8.startsWith(' ') || utf8.endsWith(' ') ||
+                       utf8.contains('\t');
+    if (!quote) {
+        out += utf8;
+        return;
+    }
+    out += '"';
+    for (char c : utf8) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
 
 qint64 WriteCsvExport(const QString &file, ExportRows &rows, const ExportProgress &progress) {
     CsvFile csv(file);

@@ -52,16 +52,19 @@ class LoginStart : public ::testing::Test {
 
 TEST_F(LoginStart, StandsAboveQuitWithASeparatorAndQuitStaysLast) {
     const QList<QAction *> actions = form->PopupMenu1->Menu()->actions();
-    ASSERT_EQ(actions.size(), 6);
+    ASSERT_EQ(actions.size(), 9);
     EXPECT_EQ(actions[0], form->ImportItem->Action());
     EXPECT_EQ(actions[1], form->ExportItem->Action());
-    EXPECT_EQ(actions[2], form->OfficerItem->Action());
-    EXPECT_EQ(actions[3]->text(), QStringLiteral("登录时启动"));
-    EXPECT_TRUE(actions[3]->isCheckable());
-    EXPECT_FALSE(actions[3]->isChecked());
+    EXPECT_EQ(actions[2], form->UndoSaveItem->Action());
+    EXPECT_EQ(actions[3], form->UndoImportItem->Action());
     EXPECT_TRUE(actions[4]->isSeparator());
-    EXPECT_EQ(actions[5], form->N1->Action());
-    EXPECT_EQ(actions[5]->text(), QStringLiteral("退出"));
+    EXPECT_EQ(actions[5], form->OfficerItem->Action());
+    EXPECT_EQ(actions[6]->text(), QStringLiteral("登录时启动"));
+    EXPECT_TRUE(actions[6]->isCheckable());
+    EXPECT_FALSE(actions[6]->isChecked());
+    EXPECT_TRUE(actions[7]->isSeparator());
+    EXPECT_EQ(actions[8], form->N1->Action());
+    EXPECT_EQ(actions[8]->text(), QStringLiteral("退出"));
 }
 
 TEST_F(LoginStart, CheckingWritesAnEntryStartingThisProgramWithOneAndUncheckingRemovesIt) {
