@@ -70,7 +70,7 @@ void Import(benchmark::State &state, bool history) {
 }
 
 qint64 Scalar(TDatabase &database, const char *sql) {
-    db_detail::Statement stmt = database.Engine().Prepare(QString::fromLatin1(sql));
+    db_detail::Statement stmt = database.Engine().Prepare(QString::fromLatin1(sql), TStatementKind::Read);
     return stmt.Step() ? stmt.Int64(0) : 0;
 }
 

@@ -33,9 +33,10 @@ HistoryConnection &LearnHistoryConnection(TDatabase &database) {
 void ApplyChangeContext(TDatabase &database, const QString &via, qint64 op) {
     db_detail::Statement stmt =
         database.Kind() == TDatabase::TKind::File
-            ? database.Engine().Prepare(QStringLiteral("update temp.ruvo_change set via=?, op=?, at=?"))
+            ? database.Engine().Prepare(QStringLiteral("update temp.ruvo_change set via=?, op=?, at=?"), TStatementKind::Write)
             : database.Engine().Prepare(
-                  QStringLiteral("select set_config('ruvo.via', ?, false), set_config('ruvo.op', ?, false)"));
+                  QStringLiteral("select set_config('ruvo.via', ?, false), set_config('ruvo.op', ?, false)"),
+                  TStatementKind::Read);
     stmt.Bind(1, via);
     if (database.Kind() == TDatabase::TKind::File) {
         stmt.Bind(2, op ? Variant(op) : Variant());

@@ -12,12 +12,14 @@ void DropOldHistory(TDatabase &database, int days) {
             db_detail::Statement drop = database.Engine().Prepare(QStringLiteral(
                 "delete from dat_history where id < coalesce((select id from dat_history where "
                 "at >= strftime('%Y-%m-%d %H:%M:%S','now','localtime',?) order by id limit 1), "
-                "(select max(id) + 1 from dat_history))"));
+                "(select max(id) + 1 from dat_history))"),
+                TStatementKind::Write);
             drop.Bind(1, QStringLiteral("-%1 days").arg(days));
             drop.Run();
         } else {
             db_detail::Statement drop = database.Engine().Prepare(
-                QStringLiteral("delete from dat_history where at < now() - make_interval(days => ?::integer)"));
+                QStringLiteral("delete from dat_history where at < now() - make_interval(days => ?::integer)"),
+                TStatementKind::Write);
             drop.Bind(1, qint64(days));
             drop.Run();
         }

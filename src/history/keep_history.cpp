@@ -29,7 +29,7 @@ QString QuotedColumns() {
 }
 
 qint64 Count(db_detail::Engine &engine, const QString &sql) {
-    db_detail::Statement stmt = engine.Prepare(sql);
+    db_detail::Statement stmt = engine.Prepare(sql, TStatementKind::Read);
     const qint64 count = stmt.Step() ? stmt.Int64(0) : 0;
     stmt.Reset();
     return count;
@@ -106,10 +106,11 @@ void KeepFileHistory(TDatabase &database, HistoryConnection &connection) {
     // made, since changing it empties the temporary schema.
     database.ExecDirect(QStringLiteral("PRAGMA temp_store=MEMORY"));
     database.ExecDirect(QString::fromLatin1(kFileChangeContext));
-    db_detail::Statement clear = database.Engine().Prepare(QStringLiteral("delete from temp.ruvo_change"));
+    db_detail::Statement clear = database.Engine().Prepare(QStringLiteral("delete from temp.ruvo_change"), TStatementKind::Write);
     clear.Run();
     db_detail::Statement standing =
-        database.Engine().Prepare(QStringLiteral("insert into temp.ruvo_change values (?, ?, null, null)"));
+        database.Engine().Prepare(QStringLiteral("insert into temp.ruvo_change values (?, ?, null, null)"),
+                                   TStatementKind::Write);
     standing.Bind(1, DeskUser());
     standing.Bind(2, kStandingVia);
     standing.Run();
