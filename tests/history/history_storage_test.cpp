@@ -153,13 +153,13 @@ TEST_P(HistoryStorage, TheDayCountRefreshIsNoHistoryButAPurchaseDateIs) {
 }
 
 TEST_P(HistoryStorage, AnImportIsOneOperationAndADryRunLeavesNoTrace) {
-    reg.AddRow(QStringLiteral("D1"), 30, 30, QStringLiteral("旧名"));
+    reg.AddRow(QStringLiteral("D10000000000000"), 30, 30, QStringLiteral("旧名"));
     const std::size_t before = Entries().size();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("import.csv"));
     QFile csv(file);
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write(QStringLiteral("企业税号,企业名称\nD1,新名\nD2,丁二\nD3,丁三\n").toUtf8());
+    csv.write(QStringLiteral("企业税号,企业名称\nD10000000000000,新名\nD20000000000000,丁二\nD30000000000000,丁三\n").toUtf8());
     csv.close();
     ImportOptions options;
     options.today = qint64(Date().Value);
@@ -183,7 +183,7 @@ TEST_P(HistoryStorage, AnImportIsOneOperationAndADryRunLeavesNoTrace) {
     EXPECT_EQ(kinds, (QStringList{QStringLiteral("insert"), QStringLiteral("insert"), QStringLiteral("update")}));
     // A second import is an operation of its own.
     csv.open(QIODevice::WriteOnly);
-    csv.write(QStringLiteral("企业税号,企业名称\nD4,丁四\n").toUtf8());
+    csv.write(QStringLiteral("企业税号,企业名称\nD40000000000000,丁四\n").toUtf8());
     csv.close();
     ImportRegister(*DefaultDatabase(), file, options);
     EXPECT_NE(Last()[kOp], entries[before][kOp]);

@@ -33,21 +33,21 @@ class HistoryReading : public UndoRegister {
 };
 
 TEST_P(HistoryReading, ARowsEntriesNewestFirstByEveryWayInChinese) {
-    ColleagueAdds(QStringLiteral("91A"), QStringLiteral("甲"), 2);
+    ColleagueAdds(QStringLiteral("91A000000000000"), QStringLiteral("甲"), 2);
     ColleagueAdds(QStringLiteral("91X"), QStringLiteral("别户"), 2);
     Save(ChangeVia::Entry, QStringLiteral("update dat set qymc=:qymc where qysh=:qysh"),
-         {QStringLiteral("甲一"), QStringLiteral("91A")});
+         {QStringLiteral("甲一"), QStringLiteral("91A000000000000")});
     Save(ChangeVia::Grid, QStringLiteral("update dat set glry=:glry where qysh=:qysh"),
-         {QStringLiteral("王五"), QStringLiteral("91A")});
-    Import(QStringLiteral("企业税号,法人姓名\n91A,张三\n").toUtf8());
+         {QStringLiteral("王五"), QStringLiteral("91A000000000000")});
+    Import(QStringLiteral("企业税号,法人姓名\n91A000000000000,张三\n").toUtf8());
 
-    const HistoryFilter filter{KeyOf(QStringLiteral("91A")), QStringLiteral("91A"), true};
+    const HistoryFilter filter{KeyOf(QStringLiteral("91A000000000000")), QStringLiteral("91A000000000000"), true};
     const std::vector<HistoryEntry> entries = ReadHistory(*DefaultDatabase(), filter);
     const QString date = DateToStr(TDateTime(Date().Value - 2));
     EXPECT_EQ(Described(entries),
               (QStringList{QStringLiteral("导入 修改 法人姓名:>张三"), QStringLiteral("表格 修改 管理人员:>王五"),
                            QStringLiteral("录入行 修改 企业名称:甲>甲一"),
-                           QStringLiteral("其他程序 新增 企业税号:>91A 企业名称:>甲 购买日期:>%1").arg(date)}));
+                           QStringLiteral("其他程序 新增 企业税号:>91A000000000000 企业名称:>甲 购买日期:>%1").arg(date)}));
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[3].who, ToolName());
     for (const HistoryEntry &entry : entries) {
@@ -57,16 +57,16 @@ TEST_P(HistoryReading, ARowsEntriesNewestFirstByEveryWayInChinese) {
 }
 
 TEST_P(HistoryReading, AnEnterprisesEntriesFollowItsTaxNumberAcrossAChangeOfIt) {
-    ColleagueAdds(QStringLiteral("91A"), QStringLiteral("甲"), 2);
-    const qint64 key = KeyOf(QStringLiteral("91A"));
+    ColleagueAdds(QStringLiteral("91A000000000000"), QStringLiteral("甲"), 2);
+    const qint64 key = KeyOf(QStringLiteral("91A000000000000"));
     Save(ChangeVia::Grid, QStringLiteral("update dat set qysh=:qysh where qysh=:old"),
-         {QStringLiteral("91Z"), QStringLiteral("91A")});
+         {QStringLiteral("91Z000000000000"), QStringLiteral("91A000000000000")});
     HistoryFilter byOldNumber;
     byOldNumber.taxNo = QStringLiteral("91a");
     EXPECT_EQ(ReadHistory(*DefaultDatabase(), byOldNumber).size(), 2u);
     HistoryFilter byRow;
     byRow.rowKey = key;
-    byRow.taxNo = QStringLiteral("91Z");
+    byRow.taxNo = QStringLiteral("91Z000000000000");
     EXPECT_EQ(ReadHistory(*DefaultDatabase(), byRow).size(), 2u);
     HistoryFilter other;
     other.taxNo = QStringLiteral("91B");
@@ -74,9 +74,9 @@ TEST_P(HistoryReading, AnEnterprisesEntriesFollowItsTaxNumberAcrossAChangeOfIt) 
 }
 
 TEST_P(HistoryReading, ARegisterWithoutHistoryIsSaidToHaveNone) {
-    ColleagueAdds(QStringLiteral("91A"), QStringLiteral("甲"), 2);
+    ColleagueAdds(QStringLiteral("91A000000000000"), QStringLiteral("甲"), 2);
     Save(ChangeVia::Entry, QStringLiteral("update dat set qymc=:qymc where qysh=:qysh"),
-         {QStringLiteral("甲一"), QStringLiteral("91A")});
+         {QStringLiteral("甲一"), QStringLiteral("91A000000000000")});
     // Gone, and the register opened again by a role that may not make it anew.
     if (GetParam() == TEngine::File)
         colleague.Exec(QStringLiteral("drop trigger dat_history_inserted; drop trigger dat_history_updated; "

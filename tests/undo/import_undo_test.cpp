@@ -13,12 +13,12 @@ class ImportUndoTest : public UndoRegister {
 };
 
 TEST_P(ImportUndoTest, RowsChangedSinceAreListedAndTheRestGoBack) {
-    ColleagueAdds(QStringLiteral("91A"), QStringLiteral("甲旧"), 4);
-    ColleagueAdds(QStringLiteral("91B"), QStringLiteral("乙旧"), 5);
-    ColleagueAdds(QStringLiteral("91K"), QStringLiteral("不动"), 6);
-    Import(QStringLiteral("企业税号,企业名称\n91A,甲新\n91B,乙新\n91C,丙新\n91K,不动\n").toUtf8());
-    ASSERT_EQ(Row(QStringLiteral("91C")), QStringLiteral("91C|丙新|||||"));
-    colleague.Exec(QStringLiteral("update dat set qymc='乙改' where qysh='91B'"));
+    ColleagueAdds(QStringLiteral("91A000000000000"), QStringLiteral("甲旧"), 4);
+    ColleagueAdds(QStringLiteral("91B000000000000"), QStringLiteral("乙旧"), 5);
+    ColleagueAdds(QStringLiteral("91K000000000000"), QStringLiteral("不动"), 6);
+    Import(QStringLiteral("企业税号,企业名称\n91A000000000000,甲新\n91B000000000000,乙新\n91C000000000000,丙新\n91K000000000000,不动\n").toUtf8());
+    ASSERT_EQ(Row(QStringLiteral("91C000000000000")), QStringLiteral("91C000000000000|丙新|||||"));
+    colleague.Exec(QStringLiteral("update dat set qymc='乙改' where qysh='91B000000000000'"));
 
     const std::optional<qint64> op = UndoableImport(*DefaultDatabase());
     ASSERT_TRUE(op.has_value());
@@ -27,14 +27,14 @@ TEST_P(ImportUndoTest, RowsChangedSinceAreListedAndTheRestGoBack) {
     EXPECT_FALSE(outcome.nothingToUndo);
     EXPECT_EQ(outcome.undone, 2);
     ASSERT_EQ(outcome.kept.size(), 1u);
-    EXPECT_EQ(outcome.kept[0].taxNo, QStringLiteral("91B"));
+    EXPECT_EQ(outcome.kept[0].taxNo, QStringLiteral("91B000000000000"));
     EXPECT_EQ(outcome.kept[0].who, ToolName());
     EXPECT_EQ(Writes(), writes + 2);
 
-    EXPECT_EQ(Row(QStringLiteral("91A")), QStringLiteral("91A|甲旧|||%1|4|").arg(DaysAgoText(4)));
-    EXPECT_EQ(Row(QStringLiteral("91B")), QStringLiteral("91B|乙改|||%1|5|").arg(DaysAgoText(5)));
-    EXPECT_TRUE(Row(QStringLiteral("91C")).isEmpty());
-    EXPECT_EQ(Row(QStringLiteral("91K")), QStringLiteral("91K|不动|||%1|6|").arg(DaysAgoText(6)));
+    EXPECT_EQ(Row(QStringLiteral("91A000000000000")), QStringLiteral("91A000000000000|甲旧|||%1|4|").arg(DaysAgoText(4)));
+    EXPECT_EQ(Row(QStringLiteral("91B000000000000")), QStringLiteral("91B000000000000|乙改|||%1|5|").arg(DaysAgoText(5)));
+    EXPECT_TRUE(Row(QStringLiteral("91C000000000000")).isEmpty());
+    EXPECT_EQ(Row(QStringLiteral("91K000000000000")), QStringLiteral("91K000000000000|不动|||%1|6|").arg(DaysAgoText(6)));
 
     // Undone once: offered no more, and asked again it writes nothing.
     EXPECT_FALSE(UndoableImport(*DefaultDatabase()).has_value());
@@ -44,17 +44,17 @@ TEST_P(ImportUndoTest, RowsChangedSinceAreListedAndTheRestGoBack) {
 }
 
 TEST_P(ImportUndoTest, ALaterSaveOfTheOfficersOwnIsAChangeSinceToo) {
-    ColleagueAdds(QStringLiteral("91A"), QStringLiteral("甲旧"), 4);
-    Import(QStringLiteral("企业税号,企业名称\n91A,甲新\n91C,丙新\n").toUtf8());
+    ColleagueAdds(QStringLiteral("91A000000000000"), QStringLiteral("甲旧"), 4);
+    Import(QStringLiteral("企业税号,企业名称\n91A000000000000,甲新\n91C000000000000,丙新\n").toUtf8());
     Save(ChangeVia::Entry, QStringLiteral("update dat set frxm=:frxm where qysh=:qysh"),
-         {QStringLiteral("李四"), QStringLiteral("91C")});
+         {QStringLiteral("李四"), QStringLiteral("91C000000000000")});
     const std::optional<qint64> op = UndoableImport(*DefaultDatabase());
     ASSERT_TRUE(op.has_value());
     const ImportUndo outcome = UndoImport(*DefaultDatabase(), *op);
     EXPECT_EQ(outcome.undone, 1);
     ASSERT_EQ(outcome.kept.size(), 1u);
-    EXPECT_EQ(outcome.kept[0].taxNo, QStringLiteral("91C"));
-    EXPECT_EQ(Row(QStringLiteral("91C")), QStringLiteral("91C|丙新|李四||||"));
+    EXPECT_EQ(outcome.kept[0].taxNo, QStringLiteral("91C000000000000"));
+    EXPECT_EQ(Row(QStringLiteral("91C000000000000")), QStringLiteral("91C000000000000|丙新|李四||||"));
     // The save is still the officer's to undo.
     EXPECT_TRUE(UndoableSave(*DefaultDatabase()).has_value());
 }

@@ -34,7 +34,7 @@ class ImportAlone : public ServerProgramTest {
         other->Exec(QStringLiteral("create function refuse_last() returns trigger language plpgsql as $$ "
                                    "begin raise exception 'refused'; end $$"));
         other->Exec(QStringLiteral("create trigger refuse_last before insert on dat for each row "
-                                   "when (new.qysh = 'LAST') execute function refuse_last()"));
+                                   "when (new.qysh = 'LAST00000000000') execute function refuse_last()"));
         ASSERT_NO_FATAL_FAILURE(StartOnServer());
         // Yesterday's counts, so that the new day's refresh has rows to write.
         other->Exec(QStringLiteral("update dat set gmts = gmts - 1"));
@@ -44,8 +44,8 @@ class ImportAlone : public ServerProgramTest {
 TEST_F(ImportAlone, ARefusedLastRowLeavesTheRegisterUntouchedThoughTheDayChangedMeanwhile) {
     QByteArray csv = QByteArrayLiteral("企业税号,企业名称\n");
     for (int i = 0; i < kRows; ++i)
-        csv += QStringLiteral("T%1,企业%1\n").arg(i).toUtf8();
-    csv += "LAST,refused\n";
+        csv += QStringLiteral("T%1,企业%1\n").arg(i, 14, 10, QLatin1Char('0')).toUtf8();
+    csv += "LAST00000000000,refused\n";
     folder.WriteFile(QStringLiteral("in.csv"), csv);
 
     // The new day comes while the import's transaction is open.
