@@ -62,7 +62,7 @@ TEST_P(HistoryReading, AnEnterprisesEntriesFollowItsTaxNumberAcrossAChangeOfIt) 
     Save(ChangeVia::Grid, QStringLiteral("update dat set qysh=:qysh where qysh=:old"),
          {QStringLiteral("91Z000000000000"), QStringLiteral("91A000000000000")});
     HistoryFilter byOldNumber;
-    byOldNumber.taxNo = QStringLiteral("91a");
+    byOldNumber.taxNo = QStringLiteral("91a000000000000");
     EXPECT_EQ(ReadHistory(*DefaultDatabase(), byOldNumber).size(), 2u);
     HistoryFilter byRow;
     byRow.rowKey = key;
