@@ -56,13 +56,12 @@ TEST_F(ChangeNotice, ManyRowsOrATruncationNameNoneAndAStatementThatChangedNothin
 
 TEST_F(ChangeNotice, ARegisterMadeByAnEarlierVersionGetsTheNamingNotice) {
     // The earlier notice: one per statement, naming nothing.
-    for (const char *sql :
-         {"drop trigger dat_rows_inserted on dat", "drop trigger dat_rows_updated on dat",
-          "drop trigger dat_rows_deleted on dat", "drop trigger dat_truncated on dat",
-          "create or replace function ruvo_dat_changed() returns trigger language plpgsql as "
-          "$$begin perform pg_notify('ruvo_dat', ''); return null; end$$",
-          "create trigger dat_changed after insert or update or delete or truncate on dat "
-          "for each statement execute function ruvo_dat_changed()"})
+    for (const char *sql : {"drop trigger dat_rows_inserted on dat", "drop trigger dat_rows_updated on dat",
+                            "drop trigger dat_rows_deleted on dat", "drop trigger dat_truncated on dat",
+                            "create or replace function ruvo_dat_changed() returns trigger language plpgsql as "
+                            "$$begin perform pg_notify('ruvo_dat', ''); return null; end$$",
+                            "create trigger dat_changed after insert or update or delete or truncate on dat "
+                            "for each statement execute function ruvo_dat_changed()"})
         other_.Exec(QString::fromLatin1(sql));
     std::shared_ptr<TDatabase> again = MakeServerRegisterDatabase(server_.Connection());
     again->Connect();
