@@ -18,7 +18,8 @@ QString ExportDateText(qint64 day) {
 }
 
 struct ExportRows::Impl {
-    explicit Impl(TDatabase &database) : listing(database, QString::fromLatin1(kOrderedListing), TStatementKind::Read) {}
+    explicit Impl(TDatabase &database)
+        : listing(database, QString::fromLatin1(kOrderedListing), TStatementKind::Read) {}
     TBulkStatement listing;
 };
 

@@ -1,6 +1,7 @@
 // The server register's change notice names the rows a statement changed, so that another
 // officer's listing reads just those; a change of many rows, or of none, says so.
 #include "server_register.h"
+#include "support/throwaway_server.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -88,6 +89,35 @@ TEST_F(ChangeNotice, AStatementThatMakesTheConnectionAgainHasEverythingReadAgain
     AddRow(QStringLiteral("B")); // never sent on the old connection: sent on the new one
     EXPECT_EQ(Next(), std::vector<qint64>{});
     EXPECT_EQ(Rows(), 1);
+}
+
+// A server restarted under an idle program: the engine keeps trying while it is down, connects
+// again by itself once it is up, and has everything read again.
+TEST(ServerRestart, AnIdleEngineConnectsAgainByItselfAndHasEverythingReadAgain) {
+    ThrowawayServer server;
+    server.Start();
+    RawConnection(server.Connection(QStringLiteral("postgres")))
+        .Exec(QStringLiteral("create database office"));
+    std::shared_ptr<TDatabase> office =
+        MakeServerRegisterDatabase(server.Connection(QStringLiteral("office")));
+    int lost = 0;
+    std::vector<std::vector<qint64>> heard;
+    office->Listen(QString::fromLatin1(kRegisterChannel),
+                   [&](const std::vector<qint64> &keys) { heard.push_back(keys); });
+    office->WhenConnectionLost([&] { ++lost; });
+    office->Connect();
+
+    server.Stop();
+    // Told once it was found gone, and tried at once then, in vain.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost == 1; }, 10000));
+    server.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 10000)) << "connected again by itself";
+    EXPECT_EQ(heard.front(), std::vector<qint64>{});
+    RawConnection(server.Connection(QStringLiteral("office")))
+        .Exec(QStringLiteral("insert into dat (qysh) values ('A')"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 2 && heard.back().size() == 1; }, 10000))
+        << "notices come again";
+    EXPECT_EQ(lost, 1);
 }
 
 } // namespace

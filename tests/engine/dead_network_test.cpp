@@ -26,7 +26,8 @@ class DeadNetwork : public testing::Test {
         server_->RunInside(network_->Inside({}), network_->InsideAddress());
         server_->Start();
         // The tests' own connections go by the server's socket file, which no network cuts.
-        RawConnection(server_->Connection(QStringLiteral("postgres"))).Exec(QStringLiteral("create database office"));
+        RawConnection(server_->Connection(QStringLiteral("postgres")))
+            .Exec(QStringLiteral("create database office"));
         other_ = std::make_unique<RawConnection>(server_->Connection(QStringLiteral("office")));
         register_ = MakeServerRegisterDatabase(QStringLiteral("host=%1 port=%2 user=%3 dbname=office")
                                                    .arg(network_->InsideAddress())
@@ -48,7 +49,8 @@ class DeadNetwork : public testing::Test {
         insert.Run();
     }
     QString Stored() {
-        return other_->Scalar(QStringLiteral("select string_agg(qysh, ',' order by qysh) from dat")).value_or(QString());
+        return other_->Scalar(QStringLiteral("select string_agg(qysh, ',' order by qysh) from dat"))
+            .value_or(QString());
     }
     // The cause `work` met and how long it took to meet it.
     TDbErrorCause Timed(const std::function<void()> &work, qint64 *ms) {

@@ -3,7 +3,6 @@
 #include "shared_server.h"
 #include "throwaway_server.h"
 
-#include <algorithm>
 #include <QByteArray>
 #include <QHash>
 #include <QRegularExpression>
@@ -163,7 +162,8 @@ struct FailingProxy::State {
             const bool begins = std::any_of(loseKinds.begin(), loseKinds.end(), [&](const QString &k) {
                 return k.contains(QLatin1Char(' ')) && text.startsWith(k);
             });
-            if (begins || loseKinds.contains(kind) || (commits && loseKinds.contains(QStringLiteral("commit")))) {
+            if (begins || loseKinds.contains(kind) ||
+                (commits && loseKinds.contains(QStringLiteral("commit")))) {
                 pair.answerToLose = true;
                 loseKinds.clear();
             }

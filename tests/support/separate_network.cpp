@@ -39,13 +39,14 @@ SeparateNetwork::SeparateNetwork() {
     try {
         Run({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("add"), name_});
         made_ = true;
-        Run({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("add"), outside_veth_, QStringLiteral("type"),
-             QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), insideVeth,
-             QStringLiteral("netns"), name_});
+        Run({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("add"), outside_veth_,
+             QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"),
+             insideVeth, QStringLiteral("netns"), name_});
         linked_ = true;
-        Run({QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("add"), outside_ + QStringLiteral("/30"),
-             QStringLiteral("dev"), outside_veth_});
-        Run({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("set"), outside_veth_, QStringLiteral("up")});
+        Run({QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("add"),
+             outside_ + QStringLiteral("/30"), QStringLiteral("dev"), outside_veth_});
+        Run({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("set"), outside_veth_,
+             QStringLiteral("up")});
         Run(Inside({QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("add"),
                     inside_ + QStringLiteral("/30"), QStringLiteral("dev"), insideVeth}));
         Run(Inside({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("set"), insideVeth,
@@ -66,7 +67,8 @@ SeparateNetwork::~SeparateNetwork() {
 
 void SeparateNetwork::Remove() {
     try {
-        if (linked_) Run({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("del"), outside_veth_});
+        if (linked_)
+            Run({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("del"), outside_veth_});
     } catch (const std::runtime_error &) {
         // Gone with the namespace already.
     }
@@ -79,7 +81,8 @@ void SeparateNetwork::Remove() {
 }
 
 QStringList SeparateNetwork::Inside(const QStringList &command) const {
-    return QStringList{QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), name_} + command;
+    return QStringList{QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), name_} +
+           command;
 }
 
 void SeparateNetwork::Cut() {
@@ -91,5 +94,6 @@ void SeparateNetwork::Cut() {
 }
 
 void SeparateNetwork::Mend() {
-    Run(Inside({QStringLiteral("nft"), QStringLiteral("delete table inet ") + QString::fromLatin1(kCutTable)}));
+    Run(Inside(
+        {QStringLiteral("nft"), QStringLiteral("delete table inet ") + QString::fromLatin1(kCutTable)}));
 }

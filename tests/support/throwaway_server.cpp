@@ -175,8 +175,10 @@ void ThrowawayServer::Create() {
     const char *access = standbys_ ? "local all all trust\nhost all all 127.0.0.1/32 trust\n"
                                      "local replication all trust\n"
                                    : "local all all trust\nhost all all 127.0.0.1/32 trust\n";
-    const QByteArray anywhere = address_.isEmpty() ? QByteArray() : QByteArray("host all all 0.0.0.0/0 trust\n");
-    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write(access) < 0 || hba.write(anywhere) < 0)
+    const QByteArray anywhere =
+        address_.isEmpty() ? QByteArray() : QByteArray("host all all 0.0.0.0/0 trust\n");
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write(access) < 0 ||
+        hba.write(anywhere) < 0)
         throw std::runtime_error("cannot write the test server's pg_hba.conf");
     hba.close();
     QFile conf(DataFolder() + QStringLiteral("/postgresql.conf"));

@@ -79,8 +79,8 @@ class Engine {
     virtual Statement Prepare(const QString &sql, TStatementKind kind) = 0;
     // One or more statements, no parameters; `kind` is what they do as a whole.
     virtual void Exec(const QString &sql, TStatementKind kind) = 0;
-    virtual qint64 Changes() const = 0;        // rows written by the last insert, update or delete
-    virtual bool ReadOnly() = 0;               // connected without the right to write
+    virtual qint64 Changes() const = 0; // rows written by the last insert, update or delete
+    virtual bool ReadOnly() = 0;        // connected without the right to write
     // Runs statements only if the database takes them at once, without waiting for a lock;
     // false (and nothing changed) when it does not.
     virtual bool TryExec(const QString &sql) = 0;

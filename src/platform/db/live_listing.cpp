@@ -61,9 +61,8 @@ LiveListing::LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect
     const QString order = !select.ordered ? QStringLiteral(" order by rowid")
                           : descending    ? QStringLiteral(",rowid desc")
                                           : QStringLiteral(",rowid");
-    Statement stmt =
-        engine_->Prepare(QStringLiteral("select rowid from %1%2%3").arg(table_, select.rest, order),
-                         TStatementKind::Read);
+    Statement stmt = engine_->Prepare(
+        QStringLiteral("select rowid from %1%2%3").arg(table_, select.rest, order), TStatementKind::Read);
     stmt.BindAll(params);
     while (stmt.Step())
         rowids_.push_back(stmt.Int64(0));
@@ -143,7 +142,8 @@ int LiveListing::Insert(const Row &values) {
 
 void LiveListing::Delete(int position) {
     const qint64 rowid = rowids_.at(size_t(position));
-    Statement stmt = engine_->Prepare(QStringLiteral("delete from %1 where rowid=?").arg(table_), TStatementKind::Write);
+    Statement stmt =
+        engine_->Prepare(QStringLiteral("delete from %1 where rowid=?").arg(table_), TStatementKind::Write);
     stmt.Bind(1, rowid);
     stmt.Run();
     rowids_.erase(rowids_.begin() + position);
@@ -151,9 +151,8 @@ void LiveListing::Delete(int position) {
 }
 
 std::optional<Row> LiveListing::StoredRow(int position) {
-    Statement stmt =
-        engine_->Prepare(QStringLiteral("select %1 from %2 where rowid=?").arg(columnList_, table_),
-                         TStatementKind::Read);
+    Statement stmt = engine_->Prepare(
+        QStringLiteral("select %1 from %2 where rowid=?").arg(columnList_, table_), TStatementKind::Read);
     stmt.ExpectFewRows();
     stmt.Bind(1, rowids_.at(size_t(position)));
     if (!stmt.Step()) return std::nullopt;

@@ -16,7 +16,8 @@ ResultListing::ResultListing(std::shared_ptr<Engine> engine, QString engineSql, 
         for (int c = 0; c < shape.ColumnCount(); ++c)
             columns_.push_back(shape.Column(c));
     }
-    Statement count = engine_->Prepare(QStringLiteral("select count(*) from (%1) as s").arg(sql_), TStatementKind::Read);
+    Statement count =
+        engine_->Prepare(QStringLiteral("select count(*) from (%1) as s").arg(sql_), TStatementKind::Read);
     count.ExpectFewRows();
     count.BindAll(params_);
     count.Step();
@@ -50,7 +51,8 @@ const Row &ResultListing::ReadRow(int position) {
 int ResultListing::Find(int column, const Variant &value, bool caseInsensitive, bool partial) {
     const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const QString sought = VariantToText(value);
-    Statement stmt = engine_->Prepare(QStringLiteral("select * from (%1) as s").arg(sql_), TStatementKind::Read);
+    Statement stmt =
+        engine_->Prepare(QStringLiteral("select * from (%1) as s").arg(sql_), TStatementKind::Read);
     stmt.BindAll(params_);
     for (int position = 0; stmt.Step(); ++position) {
         const Variant cell = stmt.Value(column, columns_.at(size_t(column)).type);

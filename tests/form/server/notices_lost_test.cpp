@@ -34,8 +34,8 @@ TEST_F(NoticesLost, AColleaguesRowSavedWhileTheListenerWasCutIsShownOnceTheProgr
     EXPECT_EQ(ServerRows(), 4);
     EXPECT_EQ(AlertLevel, 3) << "the level is counted again with the row";
     EXPECT_TRUE(WaitFor([&] { return !AwayLineShown(); }));
-    EXPECT_TRUE(boxes.Texts().empty()) << "connected again quietly: "
-                                       << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(boxes.Texts().empty())
+        << "connected again quietly: " << boxes.Texts().join(QLatin1Char('\n')).toStdString();
 
     // The notices come again on the new connection.
     AddServerRow(QStringLiteral("R5"), 3);

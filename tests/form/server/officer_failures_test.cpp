@@ -437,8 +437,7 @@ void OfficerWaiting::AwaitWithAnEndRequest(bool signal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, OfficerFailures,
-                         ::testing::Values(Failure::Stopped, Failure::LostAnswer,
-                                           Failure::LostAnswerAndGone),
+                         ::testing::Values(Failure::Stopped, Failure::LostAnswer, Failure::LostAnswerAndGone),
                          [](const auto &info) { return std::string(NameOf(info.param)); });
 INSTANTIATE_TEST_SUITE_P(Server, OfficerReadFailures, ::testing::Values(Failure::Stopped),
                          [](const auto &info) { return std::string(NameOf(info.param)); });

@@ -10,8 +10,8 @@ namespace db_detail {
 
 AfterLoss OutcomeOf(const LostStatement &lost) {
     // A commit's lost answer leaves the whole transaction unknown; a write outside one, itself.
-    const bool mayHaveChanged = lost.kind == TStatementKind::Commit ||
-                                (lost.kind == TStatementKind::Write && !lost.inTransaction);
+    const bool mayHaveChanged =
+        lost.kind == TStatementKind::Commit || (lost.kind == TStatementKind::Write && !lost.inTransaction);
     if (lost.sent && mayHaveChanged) return AfterLoss::Unconfirmed;
     // Inside a transaction its earlier work is gone with the connection.
     if (lost.inTransaction) return AfterLoss::TransactionLost;
@@ -26,7 +26,8 @@ void ServerEngine::Attempt(TStatementKind kind, const std::function<void()> &cal
     if (ServerWaitInProgress()) throw EAbort();
     SetAside();
     if (transactionLost_)
-        throw EDatabaseError(LostMessage(QString::fromUtf8(PQerrorMessage(conn_))), TDbErrorCause::Unreachable);
+        throw EDatabaseError(LostMessage(QString::fromUtf8(PQerrorMessage(conn_))),
+                             TDbErrorCause::Unreachable);
     // What the server said while nobody listened (it ended the connection) is read first, so
     // that a connection already gone is made again before anything is sent on it.
     if (PQstatus(conn_) == CONNECTION_OK && !active_) PQconsumeInput(conn_);

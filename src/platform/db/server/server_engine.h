@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/server/connection_string.h"
 #include "db/engine.h"
+#include "db/server/connection_string.h"
 #include "db/server/server_notices.h"
 #include "db/server/server_probe.h"
 #include "db/server/server_wait.h"

@@ -58,7 +58,8 @@ void ServerEngine::AfterConnect() {
     PQsetNoticeProcessor(conn_, Quiet, nullptr);
     // Dates are read back in the one layout the data layer parses. A write waits for another
     // connection's lock as long as a file's does, then is refused as locked.
-    QStringList setup{QStringLiteral("set datestyle to 'ISO, YMD'"), QStringLiteral("set lock_timeout to '2s'")};
+    QStringList setup{QStringLiteral("set datestyle to 'ISO, YMD'"),
+                      QStringLiteral("set lock_timeout to '2s'")};
     for (const QString &channel : notices_.Channels())
         setup << QStringLiteral("listen %1").arg(QuoteIdentifier(channel));
     const Result result(Run(setup.join(QLatin1Char(';')).toUtf8()));

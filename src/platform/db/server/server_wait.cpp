@@ -6,8 +6,8 @@
 #include <QRegularExpression>
 #include <QString>
 #include <algorithm>
-#include <limits>
 #include <libpq-fe.h>
+#include <limits>
 #include <poll.h>
 #include <sys/socket.h>
 
