@@ -16,6 +16,14 @@ namespace {
 
 enum Tag : char { kNames = 'S', kRow = 'R', kError = 'E', kEnd = 'Z' };
 
+// Past these a frame is not one the child sends (a row holds at most a record's texts twice).
+constexpr quint32 kMaxFrame = 16u << 20;
+constexpr quint32 kMaxCells = 16384;
+
+[[noreturn]] void Garbled() {
+    throw WorkbookError{QStringLiteral("工作簿无法读出：读它的进程答非所问")};
+}
+
 // ---- the child's side: frames of a tag, a length and a payload, written whole.
 
 class FrameWriter {
@@ -122,6 +130,7 @@ class Child {
         Fill(head, 5);
         quint32 size;
         std::memcpy(&size, head + 1, 4);
+        if (size > kMaxFrame) Garbled();
         payload.resize(size);
         Fill(payload.data(), size);
         if (head[0] == kError) {
@@ -213,7 +222,7 @@ class FrameReader {
 
   private:
     const char *Take(std::size_t bytes) {
-        if (payload_.size() - at_ < bytes) throw WorkbookError{QStringLiteral("工作簿无法读出：读它的进程答非所问")};
+        if (payload_.size() - at_ < bytes) Garbled();
         const char *data = payload_.data() + at_;
         at_ += bytes;
         return data;
@@ -256,10 +265,12 @@ class ChildSheet : public WorkbookSheet {
         row.tooLong = in.U8() != 0;
         done_ = in.I64();
         total_ = in.I64();
-        row.cells.resize(in.U32());
+        const quint32 cells = in.U32();
+        if (cells > kMaxCells) Garbled();
+        row.cells.resize(cells);
         for (WorkbookCell &cell : row.cells) {
             const quint8 kind = in.U8();
-            if (kind > quint8(WorkbookCell::Kind::Error)) throw WorkbookError{QStringLiteral("工作簿无法读出：读它的进程答非所问")};
+            if (kind > quint8(WorkbookCell::Kind::Error)) Garbled();
             cell.kind = WorkbookCell::Kind(kind);
             cell.formula = in.U8() != 0;
             cell.text = in.Text();
@@ -288,7 +299,7 @@ class ChildWorkbook : public Workbook {
             out.Send(kNames);
         });
         std::string payload;
-        if (child.Read(payload) != kNames) throw WorkbookError{QStringLiteral("工作簿无法读出：读它的进程答非所问")};
+        if (child.Read(payload) != kNames) Garbled();
         FrameReader in(payload);
         const quint32 count = in.U32();
         for (quint32 i = 0; i < count; ++i)

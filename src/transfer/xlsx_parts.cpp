@@ -196,7 +196,12 @@ bool ZipMember::Filter(char *data, qint64 &size) {
             run_ = 0;
             entity_ = -1;
         } else if (inMarkup_) {
-            if (c == '>') inMarkup_ = false;
+            if (c == '>') {
+                inMarkup_ = false;
+                run_ = 0;
+            } else if (++run_ > kMaxTextRun) {
+                return false; // no writer writes a tag (its attributes) this long
+            }
         } else if (cutting_) {
             continue;
         } else {

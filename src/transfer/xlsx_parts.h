@@ -14,8 +14,8 @@ struct zip_file;
 // One member of an .xlsx package, read a piece at a time as a QXmlStreamReader asks for it.
 // The XML reader holds a text node whole before it hands it on, so a text run longer than a
 // record may be is cut here, while it is read, past the point where it shows as too long;
-// an entity reference too long to be one, or a member unpacking past kMaxUnpacked (a zip
-// bomb), fails the member.
+// an entity reference too long to be one, a tag as long, or a member unpacking past
+// kMaxUnpacked (a zip bomb), fails the member.
 class ZipMember : public QIODevice {
   public:
     static constexpr qint64 kMaxUnpacked = qint64(512) << 20;

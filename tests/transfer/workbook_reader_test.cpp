@@ -288,7 +288,7 @@ TEST(OversizedRows, AreMarkedByTheirLineInEitherFormat) {
     }
 }
 
-TEST(HostileXlsx, AMemberUnpackingPastTheLimitIsRefusedAndAnEntityTooLongToBeOneToo) {
+TEST(HostileXlsx, AMemberUnpackingPastTheLimitIsRefusedAndAnEntityOrATagTooLongToBeOneToo) {
     TransferFolder folder;
     const QString bomb = folder.FilePath(QStringLiteral("bomb.xlsx")), entity = folder.FilePath(QStringLiteral("entity.xlsx"));
     // Rows of nothing: a few megabytes packed, more than the limit unpacked.
@@ -298,6 +298,11 @@ TEST(HostileXlsx, AMemberUnpackingPastTheLimitIsRefusedAndAnEntityTooLongToBeOne
     ASSERT_TRUE(WriteRawXlsx(entity, {{"<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>&#"},
                                       {"0", 100},
                                       {"65;</t></is></c></row></sheetData></worksheet>"}}));
+    // An attribute of 20 MB: a tag no writer writes.
+    const QString tag = folder.FilePath(QStringLiteral("tag.xlsx"));
+    ASSERT_TRUE(WriteRawXlsx(tag, {{"<worksheet><sheetData><row r=\"1\" spans=\""}, {QByteArray(1 << 20, '1'), 20},
+                                   {"\"/></sheetData></worksheet>"}}));
+    EXPECT_TRUE(ReadFailure(tag).contains(QStringLiteral("已损坏"))) << ReadFailure(tag).toStdString();
     EXPECT_TRUE(ReadFailure(bomb).contains(QStringLiteral("解压后超过"))) << ReadFailure(bomb).toStdString();
     EXPECT_TRUE(ReadFailure(entity).contains(QStringLiteral("已损坏"))) << ReadFailure(entity).toStdString();
 }
