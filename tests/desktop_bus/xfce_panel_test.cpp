@@ -175,4 +175,33 @@ TEST_F(XfcePanel, ItsMenuChoosesAnOfficerAndTogglesLoginStart) {
     EXPECT_FALSE(output.contains(QStringLiteral("UnknownMethod"))) << output.toStdString();
 }
 
+// The panel starting after ruvo (as a desktop's session brings it up) has both kinds of tray at
+// once: Qt's X icon docks, and ruvo's own item never comes beside it, not even for a moment.
+TEST_F(XfcePanel, StartingAfterRuvoItShowsOneNotebook) {
+    QProcessEnvironment environment = BusEnvironment();
+    environment.insert(QStringLiteral("RUVO_MOMENTS"), QStringLiteral("1"));
+    const auto ruvo = Start({QStringLiteral("1")}, environment);
+    ASSERT_TRUE(ruvo->WaitForWindow()) << ruvo->Output().toStdString();
+    ASSERT_TRUE(StartPanel()) << "xfce4-panel brought no watcher";
+    QStringList seen;
+    const auto looks = [&] { return ruvo->Output().count(QStringLiteral("moment tray-looked")); };
+    qsizetype looksWhenCounted = -1;
+    // Until the program counted on the panel's X tray and looked twice more, past the moment its
+    // own item would have been offered.
+    WaitUntil([&] {
+        const QString items = TrayItems();
+        if (items.contains(QStringLiteral("org.kde.StatusNotifierItem-"))) seen << items;
+        if (looksWhenCounted < 0 && ruvo->Output().contains(QStringLiteral("moment tray-shows-icon")))
+            looksWhenCounted = looks();
+        return looksWhenCounted >= 0 && looks() >= looksWhenCounted + 2;
+    });
+    ASSERT_GE(looksWhenCounted, 0) << "ruvo never counted on the panel: " << ruvo->Output().toStdString();
+    EXPECT_TRUE(seen.isEmpty()) << "ruvo's item beside its X icon: " << seen.join(' ').toStdString();
+    EXPECT_EQ(ColourOf(QImage(session->Screenshot(ArtifactName(QStringLiteral("bar")), QRect(0, 0, 30, 30)))),
+              Notebook::Red)
+        << "no notebook in the panel";
+    const QImage next(session->Screenshot(ArtifactName(QStringLiteral("bar_next")), QRect(30, 0, 30, 30)));
+    EXPECT_NE(ColourOf(next), Notebook::Red) << "a second notebook beside the first";
+}
+
 } // namespace
