@@ -6,9 +6,11 @@
 #include "desktop_test.h"
 #include "menu_host.h"
 #include "private_session.h"
+#include "support/notebook_pixels.h"
 #include "window_places.h"
 
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -150,15 +152,36 @@ class DBusTray : public DesktopTest {
             .toString();
     }
 
-    // Two officers' enterprises, in place of the empty register.
+    // Two officers' enterprises, in place of the empty register: 张三's bought 10 days ago, 李四's
+    // 60 (the red notebook for all, the grey one for 张三).
     void WriteOfficers() {
         QFile::remove(folder.Register());
-        WriteRows({OfficersRow(QStringLiteral("A1"), QStringLiteral("张三")),
-                   OfficersRow(QStringLiteral("A2"), QStringLiteral("李四"))});
+        WriteRows({OfficersRow(QStringLiteral("A1"), QStringLiteral("张三"), 10),
+                   OfficersRow(QStringLiteral("A2"), QStringLiteral("李四"), 60)});
     }
 
-    static RegisterRow OfficersRow(const QString &taxNumber, const QString &officer) {
-        return {taxNumber, QStringLiteral("企业") + taxNumber, {}, {}, TodayDayNumber() - 10, 10, officer};
+    static RegisterRow OfficersRow(const QString &taxNumber, const QString &officer, int days) {
+        return {taxNumber, QStringLiteral("企业") + taxNumber, {}, {}, TodayDayNumber() - days, days, officer};
+    }
+
+    // The colour of the item's 32 x 32 icon, as a tray reads its pixels (ARGB, big-endian).
+    std::optional<Notebook> IconColour(const Item &item) {
+        const QString reply = Call(item.service, item.path, QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                                   {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("IconPixmap")});
+        const QRegularExpression pixmap(QStringLiteral("\\((\\d+), (\\d+), \\[([^\\]]*)\\]\\)"));
+        for (auto it = pixmap.globalMatch(reply); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.captured(1) != QStringLiteral("32") || m.captured(2) != QStringLiteral("32")) continue;
+            QList<uchar> bytes;
+            for (auto b = QRegularExpression(QStringLiteral("0x([0-9a-f]{2})")).globalMatch(m.captured(3)); b.hasNext();)
+                bytes << uchar(b.next().captured(1).toUInt(nullptr, 16));
+            if (bytes.size() != 32 * 32 * 4) return std::nullopt;
+            QImage image(32, 32, QImage::Format_ARGB32);
+            for (int i = 0; i < 32 * 32; ++i)
+                image.setPixel(i % 32, i / 32, qRgba(bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3], bytes[4 * i]));
+            return ColourOf(image);
+        }
+        return std::nullopt;
     }
 
     // Waits until the program has looked for its tray `times` more times.
@@ -273,12 +296,15 @@ TEST_P(PanelHost, ChoosesAnOfficerAndTogglesLoginStartThroughThePanelsMenuLibrar
     EXPECT_EQ(host->Open(QStringLiteral("我的企业")), first) << "a second opening gave the officers new items";
     EXPECT_EQ(host->Ask(QStringLiteral("layouts")), layoutsBefore) << "the menu was laid out anew with nothing changed";
 
+    const Item item = ItemOf(named);
+    EXPECT_EQ(IconColour(item), Notebook::Red) << "all enterprises: one is past 55 days";
     ASSERT_TRUE(host->Ask(QStringLiteral("click 我的企业/张三")));
     EXPECT_TRUE(WaitUntil([&] { return ChosenOfficer() == QStringLiteral("张三"); }))
         << "the choice made through the panel's library was not kept";
     EXPECT_TRUE(WaitUntil([&] { return host->State(QStringLiteral("我的企业/张三")) == 1; }));
     EXPECT_EQ(host->State(QStringLiteral("我的企业/全部企业")), 0);
-    const Item item = ItemOf(named);
+    // The level fell: the icon, replaced, changes in place on the same item.
+    EXPECT_TRUE(WaitUntil([&] { return IconColour(item) == Notebook::Grey; })) << "the item's icon stayed red";
     EXPECT_TRUE(WaitUntil([&] {
         return Call(item.service, item.path, QStringLiteral("org.freedesktop.DBus.Properties.Get"),
                     {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ToolTip")})

@@ -34,7 +34,11 @@ FocusReturn::FocusReturn() : control_(QApplication::focusWidget()), window_(QApp
 }
 
 FocusReturn::~FocusReturn() {
-    if (!window_ || !window_->isVisible() || QApplication::activeModalWidget()) return;
+    // A window narrowed away is left alone: activated now, it would take the focus when it is
+    // next restored, which maps it without activating it.
+    if (!window_ || !window_->isVisible() || window_->testAttribute(Qt::WA_OutsideWSRange) ||
+        QApplication::activeModalWidget())
+        return;
     window_->activateWindow();
     if (control_ && control_->isVisible() && control_->window() == window_) control_->setFocus(Qt::OtherFocusReason);
 }
