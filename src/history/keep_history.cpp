@@ -85,13 +85,13 @@ void KeepFileHistory(TDatabase &database, HistoryConnection &connection) {
     if (database.Writable()) {
         if (!found.table) {
             if (database.TryExecDirect(QString::fromUtf8(kFileHistorySchema) +
-                                       QString::fromLatin1(kFileHistoryTriggers)))
+                                       FileHistoryTriggers()))
                 found = LookAtFile(database);
         } else if (!found.whole) {
             database.TryExecDirect(QString::fromLatin1(kFileHistoryDropTriggers));
             connection.offReason = kDamagedText;
             return;
-        } else if (!found.triggers && database.TryExecDirect(QString::fromLatin1(kFileHistoryTriggers))) {
+        } else if (!found.triggers && database.TryExecDirect(FileHistoryTriggers())) {
             found = LookAtFile(database);
         }
         if (!(found.whole && found.triggers)) {

@@ -187,6 +187,16 @@ TEST_P(HistoryStorage, AnImportIsOneOperationAndADryRunLeavesNoTrace) {
     csv.close();
     ImportRegister(*DefaultDatabase(), file, options);
     EXPECT_NE(Last()[kOp], entries[before][kOp]);
+    // The register's own triggers are back after the import: another program's change is kept
+    // as its own, and so is this program's next save.
+    other.Exec(QStringLiteral("update dat set qymc='又改' where qysh='D4'"));
+    EXPECT_EQ(Last()[kVia], "other");
+    OpenOn(QStringLiteral("D4"));
+    query.Edit();
+    query.FieldValues["qymc"] = QStringLiteral("再改");
+    query.Post();
+    EXPECT_EQ(Last()[kVia], "grid");
+    EXPECT_EQ(Last()[kWho], OwnName());
 }
 
 TEST_P(HistoryStorage, EntriesOlderThanTheDaysAreDropped) {
