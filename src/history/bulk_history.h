@@ -3,11 +3,10 @@
 #include "db/database.h"
 
 // For work over many rows inside one transaction of a file register (an import): while it
-// lives, the register's history triggers are replaced by copies of this connection's own that
-// write the entries alone, with no trigger of their own to fire row by row (the one that names
-// the entries with this program's names, the one that stamps their time); at End the entries
-// written meanwhile get the operation's names and time in one statement, and the register's
-// triggers are back. The work calls End before it commits; should the work fail, they are back
+// lives, only the register's triggers that write the entries stay, none fired by the entries
+// themselves row by row (the one that names them with this program's names, the one that
+// stamps their time); at End the entries written meanwhile get the operation's names and time
+// in one statement, and those triggers are back. The work calls End before it commits; should the work fail, they are back
 // when this goes, and the transaction's rollback takes the change back anyway. No other
 // program can write to the file meanwhile (the transaction holds its write lock), so every entry
 // written meanwhile is the work's, nor see it (it sees only what is committed). On a server, or
