@@ -90,7 +90,10 @@ QString CopyOfServerRegister(const QString &name, int rows) {
     QString &templateName = templates[rows];
     if (templateName.isEmpty()) {
         templateName = QStringLiteral("template_%1").arg(rows);
-        Load(EmptyServerRegister(templateName), rows);
+        const QString connection = EmptyServerRegister(templateName);
+        Load(connection, rows);
+        // Rows a register holds from before: no history of their own.
+        RawConnection(connection).Exec(QStringLiteral("TRUNCATE dat_history"));
     }
     DropServerRegister(name);
     RawConnection(Server()->Connection(QStringLiteral("postgres")))
