@@ -81,6 +81,7 @@ QString GeneratedServerRegister(int rows) {
     if (connection.isEmpty()) {
         connection = EmptyServerRegister(QStringLiteral("register_%1").arg(rows));
         Load(connection, rows);
+        RawConnection(connection).Exec(QStringLiteral("TRUNCATE dat_history")); // no history of the rows loaded
     }
     return connection;
 }
