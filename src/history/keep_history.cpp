@@ -85,13 +85,13 @@ void KeepFileHistory(TDatabase &database, HistoryConnection &connection) {
     if (database.Writable()) {
         if (!found.table) {
             if (database.TryExecDirect(QString::fromUtf8(kFileHistorySchema) +
-                                       QString::fromLatin1(kFileHistoryTriggers)))
+                                       FileHistoryTriggers()))
                 found = LookAtFile(database);
         } else if (!found.whole) {
             database.TryExecDirect(QString::fromLatin1(kFileHistoryDropTriggers));
             connection.offReason = kDamagedText;
             return;
-        } else if (!found.triggers && database.TryExecDirect(QString::fromLatin1(kFileHistoryTriggers))) {
+        } else if (!found.triggers && database.TryExecDirect(FileHistoryTriggers())) {
             found = LookAtFile(database);
         }
         if (!(found.whole && found.triggers)) {
@@ -153,9 +153,11 @@ void KeepHistory(TDatabase &database) {
             KeepFileHistory(database, connection);
         else
             KeepServerHistory(database, connection);
-    } catch (const EDatabaseError &) {
+    } catch (const EDatabaseError &error) {
         connection.kept = false;
-        if (connection.offReason.isEmpty()) connection.offReason = kNotNowText;
+        // A register another program holds at this moment says so itself, when it is written.
+        if (connection.offReason.isEmpty() && error.Cause() != TDbErrorCause::Locked)
+            connection.offReason = kNotNowText;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "transfer/register_import.h"
 
 #include "db/bulk_statement.h"
+#include "history/bulk_history.h"
 #include "history/change_context.h"
 #include "transfer/csv_reader.h"
 #include "transfer/header_search.h"
@@ -69,7 +70,9 @@ ImportSummary ImportRegister(TDatabase &database, const QString &path, const Imp
         if (source->SheetCount() > 1) summary.sheet = source->SheetName(found.sheet);
         ChangeContext change(database, ChangeVia::Import);
         TTransaction transaction(database);
+        BulkHistory bulk(database);
         ImportRecords(database, found, options, summary);
+        bulk.End();
         if (options.dryRun || summary.cancelled)
             transaction.Rollback();
         else
