@@ -214,9 +214,9 @@ TEST_P(HistoryStorage, AnImportIsOneOperationAndADryRunLeavesNoTrace) {
     EXPECT_NE(Last()[kOp], entries[before][kOp]);
     // The register's own triggers are back after the import: another program's change is kept
     // as its own, and so is this program's next save.
-    other.Exec(QStringLiteral("update dat set qymc='又改' where qysh='D4'"));
+    other.Exec(QStringLiteral("update dat set qymc='又改' where qysh='D40000000000000'"));
     EXPECT_EQ(Last()[kVia], "other");
-    OpenOn(QStringLiteral("D4"));
+    OpenOn(QStringLiteral("D40000000000000"));
     query.Edit();
     query.FieldValues["qymc"] = QStringLiteral("再改");
     query.Post();
