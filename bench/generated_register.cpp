@@ -57,7 +57,11 @@ void Fill(const QString &path, int rows) {
     Check(db, sqlite3_open(path.toUtf8().constData(), &db));
     // A scratch file until it is complete: no journal, no syncing, a large page cache.
     Check(db, sqlite3_exec(
-                  db, "pragma journal_mode=off; pragma synchronous=off; pragma cache_size=-262144; begin",
+                  db,
+                  "pragma journal_mode=off; pragma synchronous=off; pragma cache_size=-262144; "
+                  // Rows a register holds from before: no history of their own. The program's
+                  // next opening puts the trigger back.
+                  "drop trigger if exists dat_history_inserted; begin",
                   nullptr, nullptr, nullptr));
     sqlite3_stmt *insert = nullptr;
     Check(db, sqlite3_prepare_v2(db, "insert into dat values (?,?,?,?,?,?,?)", -1, &insert, nullptr));

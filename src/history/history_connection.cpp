@@ -2,6 +2,7 @@
 
 #include "db/engine.h"
 
+#include <QDateTime>
 #include <unordered_map>
 
 namespace {
@@ -32,13 +33,16 @@ HistoryConnection &LearnHistoryConnection(TDatabase &database) {
 void ApplyChangeContext(TDatabase &database, const QString &via, qint64 op) {
     db_detail::Statement stmt =
         database.Kind() == TDatabase::TKind::File
-            ? database.Engine().Prepare(QStringLiteral("update temp.ruvo_change set via=?, op=?"))
+            ? database.Engine().Prepare(QStringLiteral("update temp.ruvo_change set via=?, op=?, at=?"))
             : database.Engine().Prepare(
                   QStringLiteral("select set_config('ruvo.via', ?, false), set_config('ruvo.op', ?, false)"));
     stmt.Bind(1, via);
-    if (database.Kind() == TDatabase::TKind::File)
+    if (database.Kind() == TDatabase::TKind::File) {
         stmt.Bind(2, op ? Variant(op) : Variant());
-    else
+        // An operation's entries carry the time it began; the standing context's, each its own.
+        stmt.Bind(3, op ? Variant(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                        : Variant());
+    } else
         stmt.Bind(2, op ? QString::number(op) : QString());
     stmt.Run();
     if (HistoryConnection *entry = CurrentHistoryConnection(database)) {

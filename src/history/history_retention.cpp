@@ -7,8 +7,12 @@ void DropOldHistory(TDatabase &database, int days) {
     if (days < 1 || !HistoryKept(database)) return;
     try {
         if (database.Kind() == TDatabase::TKind::File) {
+            // Entries are numbered in the order they were written: the old ones are the first, read
+            // up to the first that stays, so no index on the time is needed.
             db_detail::Statement drop = database.Engine().Prepare(QStringLiteral(
-                "delete from dat_history where at < strftime('%Y-%m-%d %H:%M:%S','now','localtime',?)"));
+                "delete from dat_history where id < coalesce((select id from dat_history where "
+                "at >= strftime('%Y-%m-%d %H:%M:%S','now','localtime',?) order by id limit 1), "
+                "(select max(id) + 1 from dat_history))"));
             drop.Bind(1, QStringLiteral("-%1 days").arg(days));
             drop.Run();
         } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The history table `dat_history` beside `dat`, and the engine's triggers that write it, in
 // each engine's SQL. An entry holds when, who, by what (`via`), the operation it was part of
 // (`op`), the kind of change, the row's key, the row's tax number, and the old and new values
@@ -15,8 +17,11 @@ inline constexpr int kHistoryColumnCount = 22;
 // The table, its indexes and the triggers on `dat` (file): made when missing, the triggers
 // replaced whole.
 extern const char kFileHistorySchema[];
-extern const char kFileHistoryTriggers[];
+QString FileHistoryTriggers();
 extern const char kFileHistoryDropTriggers[];
+// The three triggers on `dat` (file); `bulk` gives this connection's own versions, which name
+// the entries with its context directly (see BulkHistory).
+QString FileRowTriggers(bool bulk);
 // This connection's part (file): who and what is changing, read by a trigger of this
 // connection alone that names the entries the register's triggers write.
 extern const char kFileChangeContext[];

@@ -36,6 +36,8 @@ qint64 Count(db_detail::Engine &engine, const QString &sql) {
 }
 
 constexpr char kTriggerNames[] = "('dat_history_inserted','dat_history_updated','dat_history_deleted')";
+constexpr char kFileTriggerNames[] =
+    "('dat_history_inserted','dat_history_updated','dat_history_deleted','dat_history_dated')";
 
 // The desk's user, as the history names the changes made on it.
 QString DeskUser() {
@@ -58,8 +60,8 @@ Found LookAtFile(TDatabase &database) {
     found.whole = Count(engine, QStringLiteral("select count(*) from pragma_table_info('dat_history') where name in (%1)")
                                     .arg(QuotedColumns())) == kHistoryColumnCount;
     found.triggers = Count(engine, QStringLiteral("select count(*) from sqlite_master where type='trigger' "
-                                                  "and tbl_name='dat' and name in %1")
-                                       .arg(QLatin1String(kTriggerNames))) == 3;
+                                                  "and name in %1")
+                                       .arg(QLatin1String(kFileTriggerNames))) == 4;
     return found;
 }
 
@@ -83,13 +85,13 @@ void KeepFileHistory(TDatabase &database, HistoryConnection &connection) {
     if (database.Writable()) {
         if (!found.table) {
             if (database.TryExecDirect(QString::fromUtf8(kFileHistorySchema) +
-                                       QString::fromLatin1(kFileHistoryTriggers)))
+                                       FileHistoryTriggers()))
                 found = LookAtFile(database);
         } else if (!found.whole) {
             database.TryExecDirect(QString::fromLatin1(kFileHistoryDropTriggers));
             connection.offReason = kDamagedText;
             return;
-        } else if (!found.triggers && database.TryExecDirect(QString::fromLatin1(kFileHistoryTriggers))) {
+        } else if (!found.triggers && database.TryExecDirect(FileHistoryTriggers())) {
             found = LookAtFile(database);
         }
         if (!(found.whole && found.triggers)) {
@@ -99,11 +101,15 @@ void KeepFileHistory(TDatabase &database, HistoryConnection &connection) {
     } else if (!(found.whole && found.triggers)) {
         return; // nothing is saved to a file that cannot be written: nothing to say either
     }
+    // Every statement that fires the history's triggers keeps a statement journal; in memory
+    // it costs a copy, in a temporary file a write. Set before the connection's own table is
+    // made, since changing it empties the temporary schema.
+    database.ExecDirect(QStringLiteral("PRAGMA temp_store=MEMORY"));
     database.ExecDirect(QString::fromLatin1(kFileChangeContext));
     db_detail::Statement clear = database.Engine().Prepare(QStringLiteral("delete from temp.ruvo_change"));
     clear.Run();
     db_detail::Statement standing =
-        database.Engine().Prepare(QStringLiteral("insert into temp.ruvo_change values (?, ?, null)"));
+        database.Engine().Prepare(QStringLiteral("insert into temp.ruvo_change values (?, ?, null, null)"));
     standing.Bind(1, DeskUser());
     standing.Bind(2, kStandingVia);
     standing.Run();

@@ -1,6 +1,7 @@
 #include "transfer/register_import.h"
 
 #include "db/bulk_statement.h"
+#include "history/bulk_history.h"
 #include "history/change_context.h"
 #include "sysutils/gbk_width.h"
 #include "transfer/csv_reader.h"
@@ -282,7 +283,9 @@ ImportSummary ImportRegister(TDatabase &database, const QString &path, const Imp
         summary.unknownColumns = header.unknown;
         ChangeContext change(database, ChangeVia::Import);
         TTransaction transaction(database);
+        BulkHistory bulk(database);
         ImportRecords(database, reader, header, options, summary);
+        bulk.End();
         if (options.dryRun || summary.cancelled)
             transaction.Rollback();
         else

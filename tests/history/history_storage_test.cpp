@@ -89,6 +89,8 @@ TEST_P(HistoryStorage, ASaveIsKeptWithItsOperationAndOnlyTheColumnsItChanged) {
     }
     const QStringList entry = Last();
     ASSERT_EQ(entry.size(), 6);
+    EXPECT_EQ(other.Scalar(QStringLiteral("select count(*) from dat_history where at is null")), "0")
+        << "every entry has its time";
     EXPECT_EQ(entry[kWho], OwnName());
     EXPECT_EQ(entry[kVia], "entry");
     EXPECT_EQ(entry[kOp], QString::number(op));
@@ -185,6 +187,16 @@ TEST_P(HistoryStorage, AnImportIsOneOperationAndADryRunLeavesNoTrace) {
     csv.close();
     ImportRegister(*DefaultDatabase(), file, options);
     EXPECT_NE(Last()[kOp], entries[before][kOp]);
+    // The register's own triggers are back after the import: another program's change is kept
+    // as its own, and so is this program's next save.
+    other.Exec(QStringLiteral("update dat set qymc='又改' where qysh='D4'"));
+    EXPECT_EQ(Last()[kVia], "other");
+    OpenOn(QStringLiteral("D4"));
+    query.Edit();
+    query.FieldValues["qymc"] = QStringLiteral("再改");
+    query.Post();
+    EXPECT_EQ(Last()[kVia], "grid");
+    EXPECT_EQ(Last()[kWho], OwnName());
 }
 
 TEST_P(HistoryStorage, EntriesOlderThanTheDaysAreDropped) {

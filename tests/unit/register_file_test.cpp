@@ -200,12 +200,10 @@ TEST(RegisterFile, AnOlderRegisterGainsTheExactTextIndexAndTheHistoryAndNothingE
     expected.sort();
     EXPECT_EQ(RowsOf(path), 1);
     QStringList schema = Schema(path);
-    // The history's table, its indexes and triggers (and the table SQLite numbers it with).
+    // The history's table, its index and its four triggers.
     const qsizetype before = schema.size();
-    schema.removeIf([](const QString &sql) {
-        return sql.contains(QLatin1String("dat_history")) || sql.contains(QLatin1String("sqlite_sequence"));
-    });
-    EXPECT_EQ(before - schema.size(), 1 + 3 + 3 + 1);
+    schema.removeIf([](const QString &sql) { return sql.contains(QLatin1String("dat_history")); });
+    EXPECT_EQ(before - schema.size(), 1 + 1 + 4);
     schema.sort();
     EXPECT_EQ(schema, expected);
     EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("dat.sqlite")});
