@@ -3,13 +3,14 @@
 #include "db/database.h"
 
 // For work over many rows inside one transaction of a file register (an import): while it
-// lives, the register's history triggers are this connection's own, which write each entry
-// once and directly with the operation's names, rather than the register's, which a trigger of
-// this connection then rewrites row by row. The register's own are back at End, which the work
-// calls before it commits; should the work fail, they are back when this goes, and the
-// transaction's rollback takes the change back anyway. No other program can write to the file
-// meanwhile (the transaction holds its write lock), nor see it (it sees only what is
-// committed). On a server, or without a history, it does nothing.
+// lives, only the register's triggers that write the entries stay, none fired by the entries
+// themselves row by row (the one that names them with this program's names, the one that
+// stamps their time); at End the entries written meanwhile get the operation's names and time
+// in one statement, and those triggers are back. The work calls End before it commits; should the work fail, they are back
+// when this goes, and the transaction's rollback takes the change back anyway. No other
+// program can write to the file meanwhile (the transaction holds its write lock), so every entry
+// written meanwhile is the work's, nor see it (it sees only what is committed). On a server, or
+// without a history, it does nothing.
 class BulkHistory {
   public:
     explicit BulkHistory(TDatabase &database);
@@ -24,4 +25,5 @@ class BulkHistory {
   private:
     TDatabase &database_;
     bool swapped_ = false;
+    qint64 lastBefore_ = 0; // the last entry written before
 };

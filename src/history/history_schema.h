@@ -19,9 +19,8 @@ inline constexpr int kHistoryColumnCount = 22;
 extern const char kFileHistorySchema[];
 QString FileHistoryTriggers();
 extern const char kFileHistoryDropTriggers[];
-// The three triggers on `dat` (file); `bulk` gives this connection's own versions, which name
-// the entries with its context directly (see BulkHistory).
-QString FileRowTriggers(bool bulk);
+// The three triggers on `dat` (file).
+QString FileRowTriggers();
 // This connection's part (file): who and what is changing, read by a trigger of this
 // connection alone that names the entries the register's triggers write.
 extern const char kFileChangeContext[];

@@ -66,12 +66,9 @@ END;
 
 } // namespace
 
-QString FileRowTriggers(bool bulk) {
-    const QString create = bulk ? QStringLiteral("CREATE TEMP TRIGGER ruvo_bulk_%1 AFTER %2 ON main.dat%3 BEGIN\n  ")
-                                : QStringLiteral("CREATE TRIGGER dat_history_%1 AFTER %2 ON dat%3 BEGIN\n  ");
-    const QString write = bulk ? QStringLiteral("INSERT INTO dat_history (at,who,via,op,%1)\n  "
-                                                "SELECT c.at,c.who,c.via,c.op,%2 FROM temp.ruvo_change c;\nEND;\n")
-                               : QStringLiteral("INSERT INTO dat_history (%1)\n  VALUES (%2);\nEND;\n");
+QString FileRowTriggers() {
+    const QString create = QStringLiteral("CREATE TRIGGER dat_history_%1 AFTER %2 ON dat%3 BEGIN\n  ");
+    const QString write = QStringLiteral("INSERT INTO dat_history (%1)\n  VALUES (%2);\nEND;\n");
     auto trigger = [&](const char *name, const char *event, const char *when, const char *columns,
                        const char *values) {
         return create.arg(QLatin1String(name), QLatin1String(event), QLatin1String(when)) +
@@ -83,7 +80,7 @@ QString FileRowTriggers(bool bulk) {
 }
 
 QString FileHistoryTriggers() {
-    return QString::fromLatin1(kFileHistoryDropTriggers) + FileRowTriggers(false) + QString::fromLatin1(kDated);
+    return QString::fromLatin1(kFileHistoryDropTriggers) + FileRowTriggers() + QString::fromLatin1(kDated);
 }
 
 // A trigger of the register's own cannot read this connection's table (it is resolved in the
