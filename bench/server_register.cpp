@@ -81,6 +81,7 @@ QString GeneratedServerRegister(int rows) {
     if (connection.isEmpty()) {
         connection = EmptyServerRegister(QStringLiteral("register_%1").arg(rows));
         Load(connection, rows);
+        RawConnection(connection).Exec(QStringLiteral("TRUNCATE dat_history")); // no history of the rows loaded
     }
     return connection;
 }
@@ -90,7 +91,10 @@ QString CopyOfServerRegister(const QString &name, int rows) {
     QString &templateName = templates[rows];
     if (templateName.isEmpty()) {
         templateName = QStringLiteral("template_%1").arg(rows);
-        Load(EmptyServerRegister(templateName), rows);
+        const QString connection = EmptyServerRegister(templateName);
+        Load(connection, rows);
+        // Rows a register holds from before: no history of their own.
+        RawConnection(connection).Exec(QStringLiteral("TRUNCATE dat_history"));
     }
     DropServerRegister(name);
     RawConnection(Server()->Connection(QStringLiteral("postgres")))

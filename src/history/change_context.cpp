@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <exception>
 
 namespace {
 
@@ -38,6 +39,8 @@ ChangeContext::ChangeContext(TDatabase &database, ChangeVia via) : database_(dat
         outerVia_ = connection->via;
         outerOp_ = connection->op;
         ApplyChangeContext(database, ChangeViaName(via), op_);
+        single_ = via == ChangeVia::Entry || via == ChangeVia::Grid;
+        uncaught_ = std::uncaught_exceptions();
         engine_ = database.SharedEngine();
         set_ = true;
     } catch (const EDatabaseError &) {
@@ -50,7 +53,14 @@ ChangeContext::~ChangeContext() {
     try {
         // A new connection starts with the standing context of its own.
         if (!database_.Connected() || engine_.lock() != database_.SharedEngine()) return;
-        ApplyChangeContext(database_, outerVia_, outerOp_);
+        // A save on a server: its write took the operation and ended it. Work that may write
+        // nothing (an import of no rows) or failed says so, lest a later change take it.
+        const bool ended = database_.Kind() == TDatabase::TKind::Server && outerOp_ == 0 && single_ &&
+                           std::uncaught_exceptions() == uncaught_;
+        if (ended)
+            NoteChangeContext(database_, outerVia_, outerOp_);
+        else
+            ApplyChangeContext(database_, outerVia_, outerOp_);
     } catch (...) {
     }
 }

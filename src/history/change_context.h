@@ -32,6 +32,8 @@ class ChangeContext {
     std::weak_ptr<db_detail::Engine> engine_; // the connection the context was set on
     qint64 op_;
     bool set_ = false;
+    bool single_ = false; // one write: on a server it ends the operation itself
+    int uncaught_ = 0;
     QString outerVia_;
     qint64 outerOp_ = 0;
 };

@@ -34,17 +34,24 @@ void ApplyChangeContext(TDatabase &database, const QString &via, qint64 op) {
     db_detail::Statement stmt =
         database.Kind() == TDatabase::TKind::File
             ? database.Engine().Prepare(QStringLiteral("update temp.ruvo_change set via=?, op=?, at=?"))
-            : database.Engine().Prepare(
-                  QStringLiteral("select set_config('ruvo.via', ?, false), set_config('ruvo.op', ?, false)"));
-    stmt.Bind(1, via);
+            : op ? database.Engine().Prepare(QStringLiteral(
+                       "select set_config('ruvo.named', ?, false), set_config('ruvo.named_tx', ?, false)"))
+                 : database.Engine().Prepare(QStringLiteral(
+                       "select set_config('ruvo.via', ?, false), set_config('ruvo.named', ?, false)"));
+    stmt.Bind(1, op && database.Kind() == TDatabase::TKind::Server ? QStringLiteral("%1:%2").arg(via).arg(op) : via);
     if (database.Kind() == TDatabase::TKind::File) {
         stmt.Bind(2, op ? Variant(op) : Variant());
         // An operation's entries carry the time it began; the standing context's, each its own.
         stmt.Bind(3, op ? Variant(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
                         : Variant());
-    } else
-        stmt.Bind(2, op ? QString::number(op) : QString());
+    } else {
+        stmt.Bind(2, QString());
+    }
     stmt.Run();
+    NoteChangeContext(database, via, op);
+}
+
+void NoteChangeContext(TDatabase &database, const QString &via, qint64 op) {
     if (HistoryConnection *entry = CurrentHistoryConnection(database)) {
         entry->via = via;
         entry->op = op;

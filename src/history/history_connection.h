@@ -26,5 +26,9 @@ HistoryConnection *CurrentHistoryConnection(TDatabase &database);
 // A fresh entry for the register's current connection; `told` carries over.
 HistoryConnection &LearnHistoryConnection(TDatabase &database);
 
-// Sets the context the connection's changes carry; throws EDatabaseError.
+// Sets the context the connection's changes carry: an operation (`op` not 0), or what the
+// connection's changes are made by outside one. Throws EDatabaseError.
 void ApplyChangeContext(TDatabase &database, const QString &via, qint64 op);
+// Records the context as the connection has it, telling the register nothing: on a server an
+// operation ends by itself with the transaction that took it.
+void NoteChangeContext(TDatabase &database, const QString &via, qint64 op);

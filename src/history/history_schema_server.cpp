@@ -3,8 +3,11 @@
 // Written by the function's owner (security definer), so an officer who may change `dat` needs
 // no right on the history; `who` is the login role all the same. The function swallows every
 // failure of its own: a history table damaged or gone costs the entry, never the change. The
-// context comes from this session's settings, which another program never sets; this program's
-// change outside a named operation is one of its own (its transaction), numbered below zero.
+// context comes from this session's settings, which another program never sets: `ruvo.via`
+// names what the session's changes are made by when nothing else does, and a change of its own
+// (its transaction) is numbered below zero; `ruvo.named` ("via:op") names an operation, which
+// takes the first transaction that changes `dat` after it was set (`ruvo.named_tx`) and ends
+// with it, so that a save needs no second word to the server to end its operation.
 const char kServerHistorySchema[] = R"(
 CREATE TABLE IF NOT EXISTS dat_history (
   id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
@@ -27,12 +30,28 @@ CREATE INDEX IF NOT EXISTS dat_history_qysh ON dat_history (lower(qysh));
 CREATE INDEX IF NOT EXISTS dat_history_at ON dat_history (at);
 CREATE OR REPLACE FUNCTION ruvo_dat_history() RETURNS trigger LANGUAGE plpgsql
 SECURITY DEFINER SET search_path FROM CURRENT AS $f$
-DECLARE change_via text; change_op bigint;
+DECLARE change_via text; change_op bigint; named text; bound text;
 BEGIN
   BEGIN
-    change_via := coalesce(nullif(current_setting('ruvo.via', true), ''), 'other');
-    change_op := coalesce(nullif(current_setting('ruvo.op', true), '')::bigint,
-                          CASE WHEN change_via <> 'other' THEN -txid_current() END);
+    named := nullif(current_setting('ruvo.named', true), '');
+    IF named IS NOT NULL THEN
+      bound := nullif(current_setting('ruvo.named_tx', true), '');
+      IF bound IS NULL THEN
+        bound := txid_current()::text;
+        PERFORM set_config('ruvo.named_tx', bound, false);
+      END IF;
+      IF bound = txid_current()::text THEN
+        change_via := split_part(named, ':', 1);
+        change_op := split_part(named, ':', 2)::bigint;
+      ELSE
+        PERFORM set_config('ruvo.named', '', false);
+        named := NULL;
+      END IF;
+    END IF;
+    IF named IS NULL THEN
+      change_via := coalesce(nullif(current_setting('ruvo.via', true), ''), 'other');
+      change_op := CASE WHEN change_via <> 'other' THEN -txid_current() END;
+    END IF;
     IF TG_OP = 'INSERT' THEN
       INSERT INTO dat_history (who,via,op,kind,row_key,qysh,
         new_qysh,new_qymc,new_frxm,new_lxdh,new_gmrq,new_gmts,new_glry)

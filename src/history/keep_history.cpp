@@ -152,9 +152,11 @@ void KeepHistory(TDatabase &database) {
             KeepFileHistory(database, connection);
         else
             KeepServerHistory(database, connection);
-    } catch (const EDatabaseError &) {
+    } catch (const EDatabaseError &error) {
         connection.kept = false;
-        if (connection.offReason.isEmpty()) connection.offReason = kNotNowText;
+        // A register another program holds at this moment says so itself, when it is written.
+        if (connection.offReason.isEmpty() && error.Cause() != TDbErrorCause::Locked)
+            connection.offReason = kNotNowText;
     }
 }
 

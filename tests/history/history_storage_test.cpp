@@ -113,6 +113,31 @@ TEST_P(HistoryStorage, ASaveIsKeptWithItsOperationAndOnlyTheColumnsItChanged) {
     EXPECT_EQ(LastChanges(), QStringList{QStringLiteral("glry:>张三")});
 }
 
+TEST_P(HistoryStorage, ARefusedSaveLeavesNoOperationBehindForTheNextChange) {
+    reg.AddRow(QStringLiteral("A1"));
+    reg.AddRow(QStringLiteral("A2"));
+    OpenOn(QStringLiteral("A2"));
+    bool refused = false;
+    try {
+        ChangeContext change(*DefaultDatabase(), ChangeVia::Entry);
+        query.Edit();
+        query.FieldValues["qysh"] = QStringLiteral("A1"); // the unique index refuses it
+        query.Post();
+    } catch (const std::exception &) {
+        refused = true;
+    }
+    ASSERT_TRUE(refused);
+    query.Cancel();
+    const std::size_t before = Entries().size();
+    OpenOn(QStringLiteral("A2"));
+    query.Edit();
+    query.FieldValues["qymc"] = QStringLiteral("表格里改的");
+    query.Post();
+    ASSERT_EQ(Entries().size(), before + 1);
+    EXPECT_EQ(Last()[kVia], "grid");
+    EXPECT_LT(Last()[kOp].toLongLong(), 0);
+}
+
 TEST_P(HistoryStorage, ADatabaseToolsChangesAreKeptAsAnotherProgramS) {
     other.Exec(QStringLiteral("insert into dat (qysh, qymc, glry) values ('B1', '乙', '李四')"));
     const QString key = Key(QStringLiteral("B1"));

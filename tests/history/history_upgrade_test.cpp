@@ -5,6 +5,7 @@
 #include "temp_register.h"
 
 #include "db/query.h"
+#include "history/history_schema.h"
 #include "history/keep_history.h"
 #include "register/register_file.h"
 #include "register/server_schema.h"
@@ -86,6 +87,15 @@ TEST_P(OldRegister, GainsTheHistoryOnFirstOpenAndKeepsEveryoneSChanges) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0], (QStringList{"grid", "update", "OLD1"}));
     EXPECT_EQ(entries[1], (QStringList{"other", "update", "OLD1"}));
+    // What an entry holds: the change's circumstances and the seven columns of `dat`, nothing
+    // else (no connection's settings, no password).
+    const QString columns =
+        GetParam() == TEngine::File
+            ? other.Scalar(QStringLiteral("select group_concat(name, ',') from (select name from "
+                                          "pragma_table_info('dat_history') order by cid)"))
+            : other.Scalar(QStringLiteral("select string_agg(column_name, ',' order by ordinal_position) "
+                                          "from information_schema.columns where table_name='dat_history'"));
+    EXPECT_EQ(columns, QString::fromLatin1(kHistoryColumns));
     // A second program's open finds it whole and changes nothing.
     database->Disconnect();
     auto again = Open();
