@@ -50,13 +50,6 @@ std::vector<RowChange> RowChanges(const std::vector<HistoryEntry> &entries) {
     return rows;
 }
 
-bool SameValue(const Variant &a, const Variant &b) {
-    HistoryEntry pair;
-    pair.oldValues[0] = a;
-    pair.newValues[0] = b;
-    return !pair.Changed(0);
-}
-
 QString ColumnList() {
     QStringList names;
     for (const char *column : kHistoryValueColumns)
@@ -98,7 +91,7 @@ bool HoldsWhatWasWritten(const Values &current, const RowChange &change) {
     for (int c = 0; c < kHistoryValueCount; ++c) {
         if (c == kHistoryCountColumn) continue;
         const bool written = change.kind == QLatin1String("insert") || change.changed[c];
-        if (written && !SameValue(current[c], change.after[c])) return false;
+        if (written && !SameHistoryValue(current[c], change.after[c])) return false;
     }
     return true;
 }
@@ -191,8 +184,7 @@ RowState StateOf(TDatabase &database, const RowChange &change, const QString &me
         state.later = LaterOf(last, change);
         // Deleted with nothing in between: the row held what the save wrote until it went.
         if (later.size() == 1 && last.kind == QLatin1String("delete") && !current) {
-            RowChange asDeleted = change;
-            if (HoldsWhatWasWritten(last.oldValues, asDeleted) && change.kind != QLatin1String("insert")) {
+            if (HoldsWhatWasWritten(last.oldValues, change) && change.kind != QLatin1String("insert")) {
                 state.kind = RowState::Kind::Deleted;
                 state.deletedRow = last.oldValues;
                 return state;

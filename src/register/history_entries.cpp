@@ -67,17 +67,17 @@ std::vector<HistoryEntry> ReadAll(TDatabase &database, const QString &sql, const
     return entries;
 }
 
-bool SameValue(const Variant &a, const Variant &b) {
+} // namespace
+
+bool SameHistoryValue(const Variant &a, const Variant &b) {
     if (VarIsNull(a) || VarIsNull(b)) return VarIsNull(a) && VarIsNull(b);
     if (const auto *x = std::get_if<TDateTime>(&a))
         if (const auto *y = std::get_if<TDateTime>(&b)) return qint64(x->Value) == qint64(y->Value);
     return a == b;
 }
 
-} // namespace
-
 bool HistoryEntry::Changed(int column) const {
-    return !SameValue(oldValues[column], newValues[column]);
+    return !SameHistoryValue(oldValues[column], newValues[column]);
 }
 
 bool HistoryReadable(TDatabase &database) {

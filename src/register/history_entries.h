@@ -41,6 +41,9 @@ struct HistoryFilter {
     bool newestFirst = false;
 };
 
+// Whether two values of a column are the same (both none, or equal; dates by their day).
+bool SameHistoryValue(const Variant &a, const Variant &b);
+
 // Whether the register holds a whole history this program can read (kept now or not).
 bool HistoryReadable(TDatabase &database);
 

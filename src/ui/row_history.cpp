@@ -24,7 +24,16 @@ QString HowText(const HistoryEntry &entry) {
     return QStringLiteral("%1（%2）").arg(HistoryKindText(entry.kind), HistoryViaText(entry.via));
 }
 
-std::vector<ViewLine> ViewLines(const std::vector<HistoryEntry> &entries) {
+// A column's title as this grid shows it; the telephone, which it does not show, as the export names it.
+QString TitleIn(const TDBGrid *grid, int column) {
+    const QString field = QLatin1String(kHistoryValueColumns[column]);
+    for (int c = 0; c < grid->Columns->Count(); ++c)
+        if (grid->Columns->Items(c)->FieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return grid->Columns->Items(c)->Title->Caption;
+    return HistoryColumnTitle(column);
+}
+
+std::vector<ViewLine> ViewLines(const TDBGrid *grid, const std::vector<HistoryEntry> &entries) {
     std::vector<ViewLine> lines;
     for (const HistoryEntry &entry : entries) {
         bool first = true;
@@ -33,7 +42,7 @@ std::vector<ViewLine> ViewLines(const std::vector<HistoryEntry> &entries) {
             ViewLine line;
             if (first) line = {HistoryTimeText(entry.at), entry.who, HowText(entry), {}, {}};
             first = false;
-            line.field = HistoryColumnTitle(c);
+            line.field = TitleIn(grid, c);
             line.change = QStringLiteral("%1 → %2").arg(HistoryValueShown(c, entry.oldValues[c]),
                                                         HistoryValueShown(c, entry.newValues[c]));
             lines.push_back(line);
@@ -43,14 +52,15 @@ std::vector<ViewLine> ViewLines(const std::vector<HistoryEntry> &entries) {
     return lines;
 }
 
-QDialog *HistoryDialog(QWidget *owner, const QString &taxNo, const std::vector<HistoryEntry> &entries) {
+QDialog *HistoryDialog(QWidget *owner, const TDBGrid *grid, const QString &taxNo,
+                       const std::vector<HistoryEntry> &entries) {
     auto *dialog = new QDialog(owner);
     dialog->setObjectName(QStringLiteral("RowHistory"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("修改记录 - %1").arg(taxNo.isEmpty() ? QStringLiteral("（无税号）") : taxNo));
     auto *layout = new QVBoxLayout(dialog);
     if (entries.empty()) layout->addWidget(new QLabel(QStringLiteral("这一户还没有修改记录。"), dialog));
-    const std::vector<ViewLine> lines = ViewLines(entries);
+    const std::vector<ViewLine> lines = ViewLines(grid, entries);
     auto *table = new QTableWidget(int(lines.size()), 5, dialog);
     table->setObjectName(QStringLiteral("RowHistoryTable"));
     table->setHorizontalHeaderLabels({QStringLiteral("时间"), QStringLiteral("修改人"), QStringLiteral("改动"),
@@ -99,7 +109,7 @@ void TForm1::ShowRowHistory() {
         ShowMessage(QStringLiteral("没有读到修改记录：%1").arg(error.Message()));
         return;
     }
-    QDialog *dialog = HistoryDialog(this, taxNo, entries);
+    QDialog *dialog = HistoryDialog(this, DBGrid1, taxNo, entries);
     OpenInFront(dialog);
     dialog->show();
 }

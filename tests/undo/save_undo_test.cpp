@@ -6,6 +6,9 @@
 #include "register/history_entries.h"
 #include "sysutils/datetime.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const QString kRenameAndStamp =
@@ -108,6 +111,23 @@ TEST_P(SaveUndoTest, OnlyTheOfficersOwnNewestSaveIsOffered) {
                                {QStringLiteral("王五"), QStringLiteral("91B")});
     EXPECT_NE(first, second);
     EXPECT_EQ(UndoableSave(*DefaultDatabase()), second);
+}
+
+TEST_P(SaveUndoTest, AColleaguesChangeInFlightIsWaitedForAndNotWrittenOver) {
+    const qint64 op = SaveOver91A();
+    // The colleague's change is written but not yet committed when the undo starts: the undo's
+    // lock waits for it, and its check, made under the lock, sees it.
+    colleague.Exec(GetParam() == TEngine::File ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+    colleague.Exec(QStringLiteral("update dat set qymc='别人的' where qysh='91A'"));
+    std::thread commitLater([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        colleague.Exec(QStringLiteral("commit"));
+    });
+    const SaveUndo outcome = UndoSave(*DefaultDatabase(), op);
+    commitLater.join();
+    EXPECT_EQ(outcome.result, SaveUndo::Result::ChangedSince);
+    EXPECT_EQ(outcome.later.who, ToolName());
+    EXPECT_EQ(Row(QStringLiteral("91A")), QStringLiteral("91A|别人的|||%1|0|").arg(DaysAgoText(0)));
 }
 
 RUN_ON_EACH_ENGINE(SaveUndoTest);
