@@ -62,14 +62,14 @@ TEST_P(HistoryReading, AnEnterprisesEntriesFollowItsTaxNumberAcrossAChangeOfIt) 
     Save(ChangeVia::Grid, QStringLiteral("update dat set qysh=:qysh where qysh=:old"),
          {QStringLiteral("91Z000000000000"), QStringLiteral("91A000000000000")});
     HistoryFilter byOldNumber;
-    byOldNumber.taxNo = QStringLiteral("91a");
+    byOldNumber.taxNo = QStringLiteral("91a000000000000");
     EXPECT_EQ(ReadHistory(*DefaultDatabase(), byOldNumber).size(), 2u);
     HistoryFilter byRow;
     byRow.rowKey = key;
     byRow.taxNo = QStringLiteral("91Z000000000000");
     EXPECT_EQ(ReadHistory(*DefaultDatabase(), byRow).size(), 2u);
     HistoryFilter other;
-    other.taxNo = QStringLiteral("91B");
+    other.taxNo = QStringLiteral("91B000000000000");
     EXPECT_TRUE(ReadHistory(*DefaultDatabase(), other).empty());
 }
 
