@@ -32,19 +32,21 @@ HistoryConnection &LearnHistoryConnection(TDatabase &database) {
 
 void ApplyChangeContext(TDatabase &database, const QString &via, qint64 op) {
     if (database.Kind() == TDatabase::TKind::File) {
-        db_detail::Statement stmt =
-            database.Engine().Prepare(QStringLiteral("update temp.ruvo_change set via=?, op=?, at=?"), TStatementKind::Write);
+        db_detail::Statement stmt = database.Engine().Prepare(
+            QStringLiteral("update temp.ruvo_change set via=?, op=?, at=?"), TStatementKind::Write);
         stmt.Bind(1, via);
         stmt.Bind(2, op ? Variant(op) : Variant());
         // An operation's entries carry the time it began; the standing context's, each its own.
-        stmt.Bind(3, op ? Variant(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                        : Variant());
+        stmt.Bind(3,
+                  op ? Variant(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                     : Variant());
         stmt.Run();
     } else {
         // Kept by the engine for the session, so that a write landing on a connection made
         // again carries it too.
-        database.Engine().KeepSessionSettings({{QStringLiteral("ruvo.via"), via},
-                                               {QStringLiteral("ruvo.op"), op ? QString::number(op) : QString()}});
+        database.Engine().KeepSessionSettings(
+            {{QStringLiteral("ruvo.via"), via},
+             {QStringLiteral("ruvo.op"), op ? QString::number(op) : QString()}});
     }
     if (HistoryConnection *entry = CurrentHistoryConnection(database)) {
         entry->via = via;

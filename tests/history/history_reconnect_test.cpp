@@ -8,6 +8,8 @@
 #include "db/query.h"
 #include "history/change_context.h"
 #include "history/keep_history.h"
+#include "register/server_schema.h"
+#include "support/failing_proxy.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -47,7 +49,8 @@ class HistoryOnANewConnection : public ::testing::TestWithParam<EndedCase> {
     }
     // The via and op of each entry, oldest first.
     std::vector<QStringList> Entries() {
-        return other.Rows(QStringLiteral("select via, coalesce(cast(op as text),'') from dat_history order by id"));
+        return other.Rows(
+            QStringLiteral("select via, coalesce(cast(op as text),'') from dat_history order by id"));
     }
 
     TempRegister reg{TEngine::Server};
@@ -87,6 +90,41 @@ TEST_P(HistoryOnANewConnection, EachWriteIsKeptAsMadeThroughWhatTheProgramWasDoi
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, HistoryOnANewConnection, ::testing::ValuesIn(kEndedCases),
-                         [](const ::testing::TestParamInfo<EndedCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EndedCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A context begun while the server takes no connection ends all the same: once it is back, the
+// grid's edits are the grid's, not an operation that never got through.
+TEST(HistoryAfterAnUnreachableContext, TheGridsEditsAreTheGridsOnceTheServerIsBack) {
+    TempRegister reg{TEngine::Server};
+    OtherProgram other{TEngine::Server, reg.Connection()};
+    reg.AddRow(QStringLiteral("A1"), 3, 3, QStringLiteral("一号"));
+    FailingProxy proxy{SharedServerPort()};
+    const auto throughProxy = MakeServerRegisterDatabase(
+        proxy.Connection(other.Scalar(QStringLiteral("select current_database()"))) +
+        QStringLiteral(" connect_timeout=2"));
+    SetDefaultDatabase(throughProxy);
+    ASSERT_TRUE(HistoryKept(*throughProxy));
+    TQuery query;
+    query.RequestLive = true;
+    query.SQL->Add(QStringLiteral("select qysh,qymc,glry from dat"));
+    query.Open();
+    proxy.Refuse();
+    {
+        const ChangeContext change(*throughProxy, ChangeVia::Entry);
+        TQuery look;
+        look.SQL->Add(QStringLiteral("select count(*) from dat"));
+        ASSERT_THROW(look.Open(), EDatabaseError) << "the server was still reached";
+    }
+    proxy.Forward();
+    query.Edit();
+    query.FieldValues["glry"] = QStringLiteral("张三");
+    query.Post();
+    const QString last = other.Scalar(QStringLiteral(
+        "select via || ' ' || coalesce(cast(op as text),'') from dat_history order by id desc limit 1"));
+    EXPECT_TRUE(last.startsWith(QStringLiteral("grid -"))) << last.toStdString();
+    SetDefaultDatabase(nullptr);
+}
 
 } // namespace

@@ -16,7 +16,8 @@ namespace {
 QString SetConfigText(size_t count, const std::function<QString(int)> &parameter) {
     QStringList calls;
     for (size_t i = 0; i < count; ++i)
-        calls << QStringLiteral("set_config(%1, %2, false)").arg(parameter(int(2 * i + 1)), parameter(int(2 * i + 2)));
+        calls << QStringLiteral("set_config(%1, %2, false)")
+                     .arg(parameter(int(2 * i + 1)), parameter(int(2 * i + 2)));
     return QStringLiteral("select ") + calls.join(QLatin1Char(','));
 }
 
@@ -34,7 +35,8 @@ void ServerEngine::KeepSessionSettings(const std::vector<std::pair<QString, QStr
     // A connection known gone is sent them as it is made again, by whatever statement comes
     // next: nothing here waits for a server that may be away.
     if (settings.empty() || PQstatus(conn_) != CONNECTION_OK) return;
-    Statement set = Prepare(SetConfigText(settings.size(), [](int) { return QStringLiteral("?"); }), TStatementKind::Read);
+    Statement set = Prepare(SetConfigText(settings.size(), [](int) { return QStringLiteral("?"); }),
+                            TStatementKind::Read);
     int index = 0;
     for (const auto &[name, value] : settings) {
         set.Bind(++index, name);
