@@ -38,11 +38,13 @@ ChangeContext::ChangeContext(TDatabase &database, ChangeVia via) : database_(dat
         if (!connection || !connection->kept) return;
         outerVia_ = connection->via;
         outerOp_ = connection->op;
-        ApplyChangeContext(database, ChangeViaName(via), op_);
         single_ = via == ChangeVia::Entry || via == ChangeVia::Grid;
         uncaught_ = std::uncaught_exceptions();
         engine_ = database.SharedEngine();
+        // Put back at the end even when setting it fails: a server's engine keeps it for the
+        // connection it makes next all the same.
         set_ = true;
+        ApplyChangeContext(database, ChangeViaName(via), op_);
     } catch (const EDatabaseError &) {
         // The write that follows meets the same failure and reports it.
     }

@@ -15,8 +15,9 @@ enum class ChangeVia { Entry, Grid, Import, Undo };
 // While it lives, the changes this program makes to `dat` through `database` are kept in the
 // history as made by `via`, under one operation id; after it, the connection's writes are the
 // grid's again (the grid's own moves post its edits). It never fails: a register whose history
-// is not kept, or that cannot be reached now, simply gets no context, and the write itself
-// reports what is wrong. Contexts nest; the inner one names the changes made while it lives.
+// is not kept simply gets no context, and one that cannot be reached now gets it on the
+// connection made next (the write itself reports what is wrong). Contexts nest; the inner one
+// names the changes made while it lives.
 class ChangeContext {
   public:
     ChangeContext(TDatabase &database, ChangeVia via);

@@ -69,7 +69,7 @@ TEST_P(HistoryReading, AnEnterprisesEntriesFollowItsTaxNumberAcrossAChangeOfIt) 
     byRow.taxNo = QStringLiteral("91Z000000000000");
     EXPECT_EQ(ReadHistory(*DefaultDatabase(), byRow).size(), 2u);
     HistoryFilter other;
-    other.taxNo = QStringLiteral("91B");
+    other.taxNo = QStringLiteral("91B000000000000");
     EXPECT_TRUE(ReadHistory(*DefaultDatabase(), other).empty());
 }
 

@@ -25,6 +25,10 @@ void Statement::BindAll(const std::vector<Variant> &values, int first) {
         Bind(first + int(i), values[i]);
 }
 
+void Engine::KeepSessionSettings(const std::vector<std::pair<QString, QString>> &, bool) {
+    throw EDatabaseError(QStringLiteral("a register file has no session settings"));
+}
+
 void Statement::Run() {
     while (Step()) {
     }

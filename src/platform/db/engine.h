@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace db_detail {
@@ -112,6 +113,13 @@ class Engine {
     virtual void WhenLost(std::function<void()> /*lost*/) {}
     // The register as the officer is told of it (never a password).
     virtual QString Describe() const = 0;
+    // Settings of the server's session, by name, that every connection of the engine carries:
+    // sent at once where the connection is up, and again on each connection made after it, so
+    // that a connection made again inside a statement's own attempt has them too. A file has
+    // no session settings. With `sendNow` false they are only kept, for the connections made
+    // after (the session has them already). Throws EDatabaseError.
+    virtual void KeepSessionSettings(const std::vector<std::pair<QString, QString>> &settings,
+                                     bool sendNow = true);
 };
 
 } // namespace db_detail

@@ -291,7 +291,8 @@ TEST_F(LostRefusedSave, TheTextStaysWithOneMessageAndTheNextSubmissionSaves) {
     other->Exec(QStringLiteral("create function refuse_new() returns trigger language plpgsql as $$ "
                                "begin raise exception 'refused'; end $$"));
     other->Exec(QStringLiteral("create trigger refuse_new before insert on dat for each row "
-                               "when (new.qysh = '91110000NEW') execute function refuse_new()"));
+                               "when (new.qysh = '%1') execute function refuse_new()")
+                    .arg(kNewTaxNo));
     TypeNewEnterprise();
     const QStringList typed = EntryRow();
     proxy.LoseNextAnswerTo({QStringLiteral("insert")});

@@ -58,6 +58,7 @@ class ServerEngine : public Engine {
     void Listen(const QString &channel, RowsChanged changed) override;
     void WhenLost(std::function<void()> lost) override { whenLost_.push_back(std::move(lost)); }
     QString Describe() const override;
+    void KeepSessionSettings(const std::vector<std::pair<QString, QString>> &settings, bool sendNow = true) override; // server_session_settings.cpp
 
   private:
     friend class ServerStatement;
@@ -93,6 +94,8 @@ class ServerEngine : public Engine {
     void RetryQuietly();
     bool Idle() const;
     void AfterConnect();
+    // server_session_settings.cpp: the settings kept, sent to a connection just made.
+    void SendSessionSettings();
     bool InTransaction() const;
 
     std::shared_ptr<const ServerPrepared> Prepared(const QByteArray &key);
@@ -119,6 +122,7 @@ class ServerEngine : public Engine {
     std::vector<std::function<void()>> whenLost_;
     ServerProbe probe_;
     QTimer retry_;
+    std::vector<std::pair<QString, QString>> sessionSettings_; // by name, in the order first kept
 };
 
 struct ServerEngine::Lost {

@@ -1,6 +1,7 @@
 // Making the connection, again after it was lost, and what every new connection is set up
-// with: the date layout, the lock wait, and the channels the engine listens on. A connection
-// lost while idle is made again by itself, so that an officer who does nothing still follows.
+// with: the date layout, the lock wait, the settings kept for the session, and the channels
+// the engine listens on. A connection lost while idle is made again by itself, so that an
+// officer who does nothing still follows.
 #include "db/server/server_dialect.h"
 #include "db/server/server_errors.h"
 #include "db/server/server_statement.h"
@@ -69,6 +70,7 @@ void ServerEngine::AfterConnect() {
                                                                        : TDbErrorCause::Unreachable);
     }
     UseDeskTimeZone();
+    SendSessionSettings();
     inTransaction_ = false;
     notices_.Watch(conn_);
 }
