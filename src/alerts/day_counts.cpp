@@ -47,7 +47,7 @@ void TForm1::RefreshDayCounts() {
         // the stored counts serve until its change notices come, and the refresh they bring
         // finds nothing left to write. Waiting for it would hold a start as long as it takes.
         TSteppedUpdate refresh(*DefaultDatabase(), QString::fromLatin1(kDayCountRefresh),
-                               QString::fromLatin1(kDayCountKeyStep),
+                               QString::fromLatin1(kDayCountKeys),
                                QString::fromLatin1(kDayCountRefreshStep), {today});
         ran = refresh.RunAlone([this] { ShowDayCountsRefreshing(); });
         SayWhenTheClockIsOff(registerNow); // once the office's counts are written

@@ -122,7 +122,7 @@ class SteppedRefresh : public DayCountRefresh {
     }
     TSteppedUpdate Refresh() {
         return TSteppedUpdate(*DefaultDatabase(), QString::fromLatin1(kDayCountRefresh),
-                              QString::fromLatin1(kDayCountKeyStep),
+                              QString::fromLatin1(kDayCountKeys),
                               QString::fromLatin1(kDayCountRefreshStep), {Date()});
     }
     qint64 RowsNotToday() {
