@@ -20,7 +20,8 @@ class ClockOff : public ServerProgramTest {
 };
 
 TEST_F(ClockOff, TheCountsAndASaveCarryTheServersDateAndTheDeskIsToldOnce) {
-    ASSERT_NE(QDate::currentDate().toString(Qt::ISODate), ServerToday()) << "the desk's clock is not off";
+    ASSERT_NE(QDate::currentDate().toString(Qt::ISODate), ServerToday())
+        << "the desk's clock is not off: the test runs under libfaketime, which scripts/setup installs";
     ASSERT_NO_FATAL_FAILURE(StartOnServer());
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(boxes.boxes[0].Text.contains(QStringLiteral("本机时钟与登记簿服务器相差")))
