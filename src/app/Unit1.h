@@ -140,6 +140,8 @@ class TForm1 : public TForm {
     // under a line saying since when; the officer's next action catches up.
     void ShowRegisterAway();
     void ShowRegisterBack();
+    // The line alone: the screen no longer follows colleagues, the officer's work goes on.
+    void ShowAwayLine();
     void CatchRegisterAway();
 
     // A desktop without a notification area: the window keeps a task-bar button instead.

@@ -18,12 +18,13 @@ QString ExportDateText(qint64 day) {
 }
 
 struct ExportRows::Impl {
-    explicit Impl(TDatabase &database) : listing(database, QString::fromLatin1(kOrderedListing)) {}
+    explicit Impl(TDatabase &database)
+        : listing(database, QString::fromLatin1(kOrderedListing), TStatementKind::Read) {}
     TBulkStatement listing;
 };
 
 ExportRows::ExportRows(TDatabase &database) {
-    TBulkStatement count(database, QStringLiteral("select count(*) from dat"));
+    TBulkStatement count(database, QStringLiteral("select count(*) from dat"), TStatementKind::Read);
     if (count.Next()) total_ = std::get<qint64>(count.Value(0, TFieldType::ftInteger));
     count.Reset();
     d = std::make_unique<Impl>(database);

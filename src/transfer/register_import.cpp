@@ -66,10 +66,10 @@ class Importer {
   public:
     Importer(TDatabase &database, const ImportHeader &header, const ImportOptions &options)
         : header_(header), options_(options), keyed_(database.HasCaseBlindUniqueKey(QStringLiteral("dat"), QStringLiteral("qysh"))),
-          lookup_(database, QString::fromLatin1(kLookup)),
+          lookup_(database, QString::fromLatin1(kLookup), TStatementKind::Read),
           insert_(database, QString::fromLatin1(keyed_ ? kInsertNew : kInsert)),
           update_(database, QString::fromLatin1(kUpdate)) {
-        TBulkStatement widths(database, QString::fromLatin1(kWidths));
+        TBulkStatement widths(database, QString::fromLatin1(kWidths), TStatementKind::Read);
         for (int i = 0; i < int(std::size(kTextColumns)); ++i)
             width_[int(kTextColumns[i])] = widths.ColumnSize(i);
     }

@@ -23,11 +23,18 @@ void TForm1::RefreshWhenIdle() {
 void TForm1::RefreshInBackground() {
     try {
         RefreshListingAndLevel();
-        LogMoment("refreshed");
     } catch (const EDatabaseError &error) {
         if (!RegisterAway(error)) throw;
         ShowRegisterAway();
+        return;
     }
+    // Caught up by itself (the connection was made again): the level and an open listing are
+    // the register's again.
+    if (!Register.Away() || (Query1->Active() && Query1->State() == TDataSetState::dsBrowse)) {
+        Register.CameBack();
+        ShowRegisterBack();
+    }
+    LogMoment("refreshed");
 }
 
 // A pending grid edit (text typed into a cell puts the row in edit) or text in the shown entry

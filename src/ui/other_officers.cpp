@@ -16,6 +16,11 @@ void TForm1::FollowOtherOfficers() {
                               [form = QPointer<TForm1>(this)](const std::vector<qint64> &keys) {
                                   if (form) form->RowsChangedElsewhere(keys);
                               });
+    // Without the notices the screen no longer follows: said until the connection is back and
+    // the listing read again whole.
+    DefaultDatabase()->WhenConnectionLost([form = QPointer<TForm1>(this)] {
+        if (form) form->ShowAwayLine();
+    });
 }
 
 void TForm1::RowsChangedElsewhere(const std::vector<qint64> &keys) {
@@ -43,7 +48,12 @@ bool TForm1::FollowChangedRows() {
     if (!Query1->Active()) return true; // start-up never opened it
     // The same rows on screen, as a reopening keeps them: rows come and go above them.
     const int top = DBGrid1->verticalScrollBar()->value();
-    if (!Query1->RefreshRows(keys)) return false;
+    try {
+        if (!Query1->RefreshRows(keys)) return false;
+    } catch (const EDatabaseError &) {
+        Register.WholeListingDue(); // the rows it was to place are known no more
+        throw;
+    }
     DBGrid1->verticalScrollBar()->setValue(top);
     return true;
 }

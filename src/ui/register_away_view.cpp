@@ -8,6 +8,12 @@
 
 void TForm1::ShowRegisterAway() {
     Register.WentAway();
+    ShowAwayLine();
+    // An edit already under way stays the officer's; none is started.
+    DataSource1->AutoEdit = false;
+}
+
+void TForm1::ShowAwayLine() {
     if (AwayLine && AwayLine->isVisible()) return; // away since the first time it was found
     if (!AwayLine) {
         AwayLine = new QLabel(DBGrid1->parentWidget());
@@ -21,8 +27,6 @@ void TForm1::ShowRegisterAway() {
     AwayLine->move(DBGrid1->x(), qMax(0, DBGrid1->y() - AwayLine->height()));
     AwayLine->raise();
     AwayLine->show();
-    // An edit already under way stays the officer's; none is started.
-    DataSource1->AutoEdit = false;
 }
 
 void TForm1::ShowRegisterBack() {

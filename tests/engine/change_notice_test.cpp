@@ -1,6 +1,7 @@
 // The server register's change notice names the rows a statement changed, so that another
 // officer's listing reads just those; a change of many rows, or of none, says so.
 #include "server_register.h"
+#include "support/throwaway_server.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -26,6 +27,7 @@ class ChangeNotice : public ServerRegisterTest {
     }
 
     std::vector<std::vector<qint64>> heard;
+    int lost = 0;
 };
 
 TEST_F(ChangeNotice, NamesTheRowsAnInsertAnUpdateOrADeleteChanged) {
@@ -66,6 +68,56 @@ TEST_F(ChangeNotice, ARegisterMadeByAnEarlierVersionGetsTheNamingNotice) {
     EXPECT_EQ(other_.Count(QStringLiteral("select 1 from pg_trigger where tgname = 'dat_changed'")), 0);
     other_.Exec(QStringLiteral("insert into dat (qysh) values ('A')"));
     EXPECT_EQ(Next(), (std::vector<qint64>{KeyOf(QStringLiteral("A"))}));
+}
+
+// The listening connection ended by the server while the program does nothing: it is told,
+// the connection is made again by itself, and the listener hears that everything is to be read
+// again, since the change made in the gap was said to nobody. Then notices come as before.
+TEST_F(ChangeNotice, AfterTheConnectionWasEndedAndMadeAgainByItselfEverythingIsToBeReadAgain) {
+    register_->WhenConnectionLost([this] { ++lost; });
+    EndRegisterConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost == 1; }, 10000)) << "an idle engine notices";
+    ASSERT_EQ(Next(), std::vector<qint64>{}) << "made again, everything to be read";
+    other_.Exec(QStringLiteral("insert into dat (qysh) values ('A')"));
+    EXPECT_EQ(Next(), (std::vector<qint64>{KeyOf(QStringLiteral("A"))}));
+    EXPECT_EQ(lost, 1);
+}
+
+// A reconnection the program's own statement makes tells the listeners the same.
+TEST_F(ChangeNotice, AStatementThatMakesTheConnectionAgainHasEverythingReadAgain) {
+    EndRegisterConnection();
+    AddRow(QStringLiteral("B")); // never sent on the old connection: sent on the new one
+    EXPECT_EQ(Next(), std::vector<qint64>{});
+    EXPECT_EQ(Rows(), 1);
+}
+
+// A server restarted under an idle program: the engine keeps trying while it is down, connects
+// again by itself once it is up, and has everything read again.
+TEST(ServerRestart, AnIdleEngineConnectsAgainByItselfAndHasEverythingReadAgain) {
+    ThrowawayServer server;
+    server.Start();
+    RawConnection(server.Connection(QStringLiteral("postgres")))
+        .Exec(QStringLiteral("create database office"));
+    std::shared_ptr<TDatabase> office =
+        MakeServerRegisterDatabase(server.Connection(QStringLiteral("office")));
+    int lost = 0;
+    std::vector<std::vector<qint64>> heard;
+    office->Listen(QString::fromLatin1(kRegisterChannel),
+                   [&](const std::vector<qint64> &keys) { heard.push_back(keys); });
+    office->WhenConnectionLost([&] { ++lost; });
+    office->Connect();
+
+    server.Stop();
+    // Told once it was found gone, and tried at once then, in vain.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost == 1; }, 10000));
+    server.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 10000)) << "connected again by itself";
+    EXPECT_EQ(heard.front(), std::vector<qint64>{});
+    RawConnection(server.Connection(QStringLiteral("office")))
+        .Exec(QStringLiteral("insert into dat (qysh) values ('A')"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 2 && heard.back().size() == 1; }, 10000))
+        << "notices come again";
+    EXPECT_EQ(lost, 1);
 }
 
 } // namespace

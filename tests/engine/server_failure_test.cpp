@@ -1,19 +1,20 @@
 // The server engine when the network or the server fails between the program and the
-// server, through a proxy of the tests' own: a write is done at most once, a wait on a dead
-// network is bounded, and the next statement carries on once the server answers again.
+// server, through a proxy of the tests' own: a write is done at most once, a slow statement is
+// waited for, and the next statement carries on once the server answers again.
 #include "server_register.h"
 #include "support/failing_proxy.h"
 
 #include <QElapsedTimer>
 #include <QTest>
-#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Short enough that dead-network cases keep the suite quick; the default has its own test.
-const QString kQuickToGiveUp = QStringLiteral(" tcp_user_timeout=1000 connect_timeout=2");
+// Short, to show that a slow statement outlives them and keep refused connections quick.
+const QString kQuickToGiveUp =
+    QStringLiteral(" tcp_user_timeout=1000 keepalives_idle=1 keepalives_interval=1 keepalives_count=2 "
+                   "connect_timeout=2");
 
 class ServerFailure : public testing::Test {
   public:
@@ -106,11 +107,44 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ServerFailure, AReadWhoseAnswerWasLostIsReadAgain) {
     Insert(QStringLiteral("A1"));
     proxy_.LoseNextAnswerTo({QStringLiteral("select")});
-    TBulkStatement read(*register_, QStringLiteral("select qysh from dat"));
+    TBulkStatement read(*register_, QStringLiteral("select qysh from dat"), TStatementKind::Read);
     ASSERT_TRUE(read.Next());
     EXPECT_EQ(read.Value(0, TFieldType::ftString), Variant(QStringLiteral("A1")));
     EXPECT_FALSE(read.Next());
     EXPECT_EQ(proxy_.AnswersLost(), 1);
+}
+
+// What the caller declared decides, not the text: a select that may write (a function with
+// effects) is sent once.
+TEST_F(ServerFailure, AStatementDeclaredAWriteIsNotSentAgainWhateverItsText) {
+    Insert(QStringLiteral("A1"));
+    proxy_.LoseNextAnswerTo({QStringLiteral("select")});
+    TBulkStatement read(*register_, QStringLiteral("select qysh from dat"), TStatementKind::Write);
+    EXPECT_EQ(CauseOf([&] { read.Next(); }), TDbErrorCause::Unconfirmed);
+    EXPECT_EQ(proxy_.AnswersLost(), 1);
+}
+
+// A colleague's change placed in an open listing by its order: the server lost while the row's
+// place is looked for leaves the listing as it was, the current row on a row of it.
+TEST_F(ServerFailure, AKeyedReReadLostMidwayLeavesTheListingWhole) {
+    for (const char *taxNo : {"A1", "B2", "C3"})
+        Insert(QString::fromLatin1(taxNo));
+    other_.Exec(QStringLiteral("update dat set gmrq = date '2026-01-01' + length(qysh) + ascii(qysh)"));
+    TQuery listing;
+    listing.Database = register_.get();
+    listing.RequestLive = true;
+    listing.SQL->Add(QStringLiteral("select * from dat order by gmrq"));
+    listing.Open();
+    listing.Last();
+    const std::optional<qint64> last = listing.RowKey();
+    ASSERT_TRUE(last);
+    other_.Exec(QStringLiteral("update dat set gmrq = date '2025-01-01' where qysh = 'C3'"));
+    proxy_.LoseNextAnswerTo({QStringLiteral("select \"gmrq\" from")}, true);
+    EXPECT_EQ(CauseOf([&] { listing.RefreshRows({*last}); }), TDbErrorCause::Unreachable);
+    EXPECT_EQ(proxy_.AnswersLost(), 1) << "lost while placing the row, after it was read";
+    EXPECT_EQ(listing.RecordCount(), 3);
+    EXPECT_EQ(listing.RecNo(), 3);
+    EXPECT_EQ(listing.RowKey(), last);
 }
 
 TEST_F(ServerFailure, AStoppedServerIsUnreachableAtOnceAndTheNextStatementAfterItCarriesOn) {
@@ -124,39 +158,12 @@ TEST_F(ServerFailure, AStoppedServerIsUnreachableAtOnceAndTheNextStatementAfterI
     EXPECT_EQ(Stored(), QStringLiteral("A1/,B2/"));
 }
 
-// A write sent into a dead network may yet arrive: it is never sent again, and once the
-// network is back the register holds it once.
-TEST_F(ServerFailure, ADeadNetworkIsGivenUpWithinTheUserTimeoutAndTheWriteIsStoredOnce) {
-    Insert(QStringLiteral("A1"));
-    proxy_.GoDead();
-    qint64 ms = 0;
-    EXPECT_EQ(Timed([&] { Insert(QStringLiteral("B2")); }, &ms), TDbErrorCause::Unconfirmed);
-    EXPECT_LT(ms, 8000);
-    // A read is given up as well: a new connection would only wait as long again.
-    EXPECT_EQ(Timed([&] { Run(QStringLiteral("select qysh from dat")); }, &ms), TDbErrorCause::Unreachable);
-    EXPECT_LT(ms, 10000);
-    proxy_.Forward();
-    Insert(QStringLiteral("C3"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Stored() == QStringLiteral("A1/,B2/,C3/"); }, 10000))
-        << Stored().toStdString();
-}
-
-class DefaultPatience : public ServerFailure {
-  protected:
-    DefaultPatience() : ServerFailure(QString()) {}
-};
-
-// Without settings of its own, a connection whose network died is reported in about 15 s,
-// not after TCP's quarter of an hour.
-TEST_F(DefaultPatience, ADeadNetworkIsReportedWithinAboutFifteenSeconds) {
-    Insert(QStringLiteral("A1"));
-    proxy_.GoDead();
-    qint64 ms = 0;
-    EXPECT_EQ(Timed([&] { Insert(QStringLiteral("B2")); }, &ms), TDbErrorCause::Unconfirmed);
-    EXPECT_GE(ms, 14000);
-    EXPECT_LT(ms, 25000);
-    std::fprintf(stderr, "a dead connection was reported after %lld ms\n", static_cast<long long>(ms));
-    proxy_.Forward();
+// A statement the server works on is waited for, however short the user timeout: the
+// kernel's keepalives are answered all the while. (A dead network: dead_network_test.cpp.)
+TEST_F(ServerFailure, AStatementLongerThanTheUserTimeoutIsWaitedFor) {
+    TBulkStatement slow(*register_, QStringLiteral("select pg_sleep(4), 'done'"), TStatementKind::Read);
+    ASSERT_TRUE(slow.Next());
+    EXPECT_EQ(slow.Value(1, TFieldType::ftString), Variant(QStringLiteral("done")));
 }
 
 } // namespace

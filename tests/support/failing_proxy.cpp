@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <fcntl.h>
@@ -157,7 +158,12 @@ struct FailingProxy::State {
             const QString kind = Kind(sql);
             const bool commits = QString::fromUtf8(sql).trimmed().toLower().endsWith(QLatin1String("commit"));
             std::lock_guard lock(mutex);
-            if (loseKinds.contains(kind) || (commits && loseKinds.contains(QStringLiteral("commit")))) {
+            const QString text = QString::fromUtf8(sql).trimmed().toLower();
+            const bool begins = std::any_of(loseKinds.begin(), loseKinds.end(), [&](const QString &k) {
+                return k.contains(QLatin1Char(' ')) && text.startsWith(k);
+            });
+            if (begins || loseKinds.contains(kind) ||
+                (commits && loseKinds.contains(QStringLiteral("commit")))) {
                 pair.answerToLose = true;
                 loseKinds.clear();
             }

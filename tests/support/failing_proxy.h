@@ -13,8 +13,9 @@
 //    new connections are taken and never answered.
 //  - Refuse: closes every connection and refuses new ones, as a stopped server.
 //  - LoseNextAnswerTo: passes on the next statement of the kinds named (insert, update,
-//    delete, commit) to the server, then closes the program's side instead of passing on
-//    the server's answer: the write is done, the program never hears of it.
+//    delete, commit; or the beginning of its server text, `select "gmrq" from`) to the server, then closes
+//    the program's side instead of passing on the server's answer: the write is done, the program never hears
+//    of it.
 class FailingProxy {
   public:
     explicit FailingProxy(int serverPort);

@@ -117,6 +117,7 @@ void ThrowawayServer::RunTool(const QString &tool, const QStringList &arguments)
         command = QStringList{QStringLiteral("runuser"), QStringLiteral("-u"),
                               QString::fromLocal8Bit(user->pw_name), QStringLiteral("--")} +
                   command;
+    command = prefix_ + command;
     QProcess process;
     process.setWorkingDirectory(Folder()); // the server's user may not enter ours
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -174,14 +175,17 @@ void ThrowawayServer::Create() {
     const char *access = standbys_ ? "local all all trust\nhost all all 127.0.0.1/32 trust\n"
                                      "local replication all trust\n"
                                    : "local all all trust\nhost all all 127.0.0.1/32 trust\n";
-    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write(access) < 0)
+    const QByteArray anywhere =
+        address_.isEmpty() ? QByteArray() : QByteArray("host all all 0.0.0.0/0 trust\n");
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write(access) < 0 ||
+        hba.write(anywhere) < 0)
         throw std::runtime_error("cannot write the test server's pg_hba.conf");
     hba.close();
     QFile conf(DataFolder() + QStringLiteral("/postgresql.conf"));
     if (!conf.open(QIODevice::WriteOnly | QIODevice::Append))
         throw std::runtime_error("cannot write the test server's postgresql.conf");
     port_ = FreePort();
-    QString settings = QStringLiteral("\nlisten_addresses = '127.0.0.1'\n"
+    QString settings = QStringLiteral("\nlisten_addresses = '127.0.0.1%3'\n"
                                       "unix_socket_directories = '%1'\n"
                                       "port = %2\n"
                                       "max_connections = 200\n"
@@ -193,7 +197,8 @@ void ThrowawayServer::Create() {
                                       "max_wal_size = 1GB\n"
                                       "log_min_messages = warning\n")
                            .arg(QString(Folder()).replace(QStringLiteral("'"), QStringLiteral("''")))
-                           .arg(port_);
+                           .arg(port_)
+                           .arg(address_.isEmpty() ? QString() : QLatin1Char(',') + address_);
     // A standby is fed from the write-ahead log, which then has to carry everything.
     if (standbys_) settings += QStringLiteral("wal_level = replica\nmax_wal_senders = 4\n");
     conf.write(settings.toUtf8());

@@ -30,6 +30,12 @@ class ThrowawayServer {
     void Stop();
     // Before the first Start: the server can feed a standby (pg_basebackup and streaming).
     void AllowStandbys() { standbys_ = true; }
+    // Before the first Start: its tools run after `prefix` (a command that enters a network
+    // namespace), and it listens on TCP at `address` too, to whoever reaches it there.
+    void RunInside(const QStringList &prefix, const QString &address) {
+        prefix_ = prefix;
+        address_ = address;
+    }
     // Made with pg_basebackup -R from a running `primary` that allows standbys, then started:
     // a streaming standby, read-only until promoted.
     void StartAsStandbyOf(const ThrowawayServer &primary);
@@ -57,6 +63,8 @@ class ThrowawayServer {
     int port_ = 5432;
     bool running_ = false;
     bool standbys_ = false;
+    QStringList prefix_;
+    QString address_;
     bool released_ = false;
 };
 

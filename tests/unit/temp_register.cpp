@@ -73,7 +73,7 @@ void TempRegister::AddNumberedRows(int count) {
 }
 
 Variant TempRegister::Scalar(const QString &sql, const std::vector<Variant> &params) {
-    db_detail::Statement stmt = database_->Engine().Prepare(sql);
+    db_detail::Statement stmt = database_->Engine().Prepare(sql, TStatementKind::Read);
     stmt.BindAll(params);
     if (!stmt.Step()) return {};
     return stmt.Value(0, TFieldType::ftInteger);

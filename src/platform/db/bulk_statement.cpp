@@ -5,9 +5,9 @@
 #include "db/engine.h"
 #include "db/statement_text.h"
 
-TBulkStatement::TBulkStatement(TDatabase &database, const QString &sql)
+TBulkStatement::TBulkStatement(TDatabase &database, const QString &sql, TStatementKind kind)
     : engine_(database.SharedEngine()), engineSql_(db_detail::ParseParamMarkers(sql).engineSql) {
-    stmt_ = std::make_unique<db_detail::Statement>(engine_->Prepare(engineSql_));
+    stmt_ = std::make_unique<db_detail::Statement>(engine_->Prepare(engineSql_, kind));
 }
 
 TBulkStatement::~TBulkStatement() = default;
@@ -48,7 +48,7 @@ int TBulkStatement::ColumnSize(int column) const {
 }
 
 TTransaction::TTransaction(TDatabase &database) : database_(database) {
-    database_.ExecDirect(QStringLiteral("BEGIN IMMEDIATE"));
+    database_.ExecDirect(QStringLiteral("BEGIN IMMEDIATE"), TStatementKind::Read);
     ++database_.openTransactions_;
 }
 
@@ -62,13 +62,13 @@ TTransaction::~TTransaction() {
 }
 
 void TTransaction::Commit() {
-    database_.ExecDirect(QStringLiteral("COMMIT"));
+    database_.ExecDirect(QStringLiteral("COMMIT"), TStatementKind::Commit);
     Ended();
 }
 
 void TTransaction::Rollback() {
     Ended();
-    database_.ExecDirect(QStringLiteral("ROLLBACK"));
+    database_.ExecDirect(QStringLiteral("ROLLBACK"), TStatementKind::Rollback);
 }
 
 void TTransaction::Ended() {

@@ -11,10 +11,12 @@ class Statement;
 
 // One statement prepared once and run many times with bound values, for work over many
 // rows (import, export, backup checks) where a query's listing would cost too much.
-// Markers are ":name" as in a query; values bind by position, the first being 0.
+// Markers are ":name" as in a query; values bind by position, the first being 0. A statement
+// that only reads says so (`kind`), so that a read whose answer a lost connection took is read
+// again; otherwise it is taken for a write.
 class TBulkStatement {
   public:
-    TBulkStatement(TDatabase &database, const QString &sql);
+    TBulkStatement(TDatabase &database, const QString &sql, TStatementKind kind = TStatementKind::Write);
     ~TBulkStatement();
     TBulkStatement(const TBulkStatement &) = delete;
     TBulkStatement &operator=(const TBulkStatement &) = delete;

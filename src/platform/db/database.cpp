@@ -77,6 +77,11 @@ void TDatabase::Listen(const QString &channel, std::function<void(const std::vec
     if (engine_) engine_->Listen(channel, std::move(changed));
 }
 
+void TDatabase::WhenConnectionLost(std::function<void()> lost) {
+    whenLost_.push_back(lost);
+    if (engine_) engine_->WhenLost(std::move(lost));
+}
+
 bool TDatabase::HasRowKey(const QString &table) {
     return Engine().HasRowKey(table);
 }
@@ -92,6 +97,8 @@ void TDatabase::Connect() {
     try {
         for (const auto &[channel, changed] : listeners_)
             engine_->Listen(channel, changed);
+        for (const auto &lost : whenLost_)
+            engine_->WhenLost(lost);
         if (onConnect_) onConnect_(*this, created);
     } catch (...) {
         engine_.reset();
@@ -135,8 +142,8 @@ bool TDatabase::Connected() const {
     return bool(engine_);
 }
 
-void TDatabase::ExecDirect(const QString &sql) {
-    Engine().Exec(sql);
+void TDatabase::ExecDirect(const QString &sql, TStatementKind kind) {
+    Engine().Exec(sql, kind);
 }
 
 bool TDatabase::HasTable(const QString &name) {

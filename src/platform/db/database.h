@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/statement_kind.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -44,6 +46,11 @@ class TDatabase {
     // none when every row must be read again; several notices may come as one call. A file
     // engine has no such notices and never calls it.
     void Listen(const QString &channel, std::function<void(const std::vector<qint64> &keys)> changed);
+    // A server register's connection found gone while nothing used it: `lost` is called from
+    // the event loop, and the connection is made again by itself every few seconds. Once it is,
+    // every listener hears that every row is to be read again (no keys), since what changed
+    // meanwhile was never said. A file is never lost.
+    void WhenConnectionLost(std::function<void()> lost);
     // Whether the table has the hidden key its rows are edited by (a file's rowid always).
     bool HasRowKey(const QString &table);
     // Whether a unique index on the column alone refuses a second value differing only in
@@ -55,8 +62,9 @@ class TDatabase {
     void Disconnect();
     bool Connected() const;
 
-    // Runs a statement with no parameters and no result (schema set-up).
-    void ExecDirect(const QString &sql);
+    // Runs statements with no parameters and no result (schema set-up); `kind` is what they do
+    // as a whole.
+    void ExecDirect(const QString &sql, TStatementKind kind = TStatementKind::Write);
     // Whether the database holds a table of this name.
     bool HasTable(const QString &name);
     // Whether it holds an index of this name.
@@ -91,6 +99,7 @@ class TDatabase {
     CreateHook onCreate_;
     std::shared_ptr<db_detail::Engine> engine_;
     std::vector<std::pair<QString, std::function<void(const std::vector<qint64> &)>>> listeners_;
+    std::vector<std::function<void()>> whenLost_;
     int openTransactions_ = 0;
 };
 

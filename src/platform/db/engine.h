@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/field.h"
+#include "db/statement_kind.h"
 #include "db/variant.h"
 #include "sysutils/exceptions.h"
 
@@ -75,10 +76,11 @@ class Engine {
   public:
     virtual ~Engine() = default;
 
-    virtual Statement Prepare(const QString &sql) = 0;
-    virtual void Exec(const QString &sql) = 0; // one or more statements, no parameters
-    virtual qint64 Changes() const = 0;        // rows written by the last insert, update or delete
-    virtual bool ReadOnly() = 0;               // connected without the right to write
+    virtual Statement Prepare(const QString &sql, TStatementKind kind) = 0;
+    // One or more statements, no parameters; `kind` is what they do as a whole.
+    virtual void Exec(const QString &sql, TStatementKind kind) = 0;
+    virtual qint64 Changes() const = 0; // rows written by the last insert, update or delete
+    virtual bool ReadOnly() = 0;        // connected without the right to write
     // Runs statements only if the database takes them at once, without waiting for a lock;
     // false (and nothing changed) when it does not.
     virtual bool TryExec(const QString &sql) = 0;
@@ -102,8 +104,12 @@ class Engine {
     virtual bool HasRowKey(const QString &table) = 0;
     // A unique index on the column alone whose letters compare without case.
     virtual bool HasCaseBlindUniqueKey(const QString &table, const QString &column) = 0;
-    // `changed` runs from the event loop when another connection notifies on the channel.
+    // `changed` runs from the event loop when another connection notifies on the channel, and
+    // with no keys (everything to be read again) after the connection was made again.
     virtual void Listen(const QString &channel, RowsChanged changed) = 0;
+    // `lost` runs from the event loop when the connection is found gone while idle; the engine
+    // then makes it again by itself. A file is never lost.
+    virtual void WhenLost(std::function<void()> /*lost*/) {}
     // The register as the officer is told of it (never a password).
     virtual QString Describe() const = 0;
 };

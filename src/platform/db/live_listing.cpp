@@ -61,8 +61,8 @@ LiveListing::LiveListing(std::shared_ptr<Engine> engine, const SingleTableSelect
     const QString order = !select.ordered ? QStringLiteral(" order by rowid")
                           : descending    ? QStringLiteral(",rowid desc")
                                           : QStringLiteral(",rowid");
-    Statement stmt =
-        engine_->Prepare(QStringLiteral("select rowid from %1%2%3").arg(table_, select.rest, order));
+    Statement stmt = engine_->Prepare(
+        QStringLiteral("select rowid from %1%2%3").arg(table_, select.rest, order), TStatementKind::Read);
     stmt.BindAll(params);
     while (stmt.Step())
         rowids_.push_back(stmt.Int64(0));
@@ -78,7 +78,7 @@ const Row &LiveListing::ReadRow(int position) {
 void LiveListing::ReadChunk(int start) {
     const int count = std::min(ChunkCache::kChunkRows, RowCount() - start);
     const auto first = rowids_.begin() + start;
-    Statement stmt = engine_->Prepare(chunkSql_);
+    Statement stmt = engine_->Prepare(chunkSql_, TStatementKind::Read);
     stmt.ExpectFewRows();
     for (int i = 0; i < ChunkCache::kChunkRows; ++i)
         stmt.Bind(i + 1, i < count ? Variant(first[i]) : Variant());
@@ -117,7 +117,8 @@ void LiveListing::Update(int position, const Row &values, const std::vector<bool
     // The row comes back as stored in the same step (a server's round trip is the cost of a post),
     // other programs' values in the columns not written included.
     Statement stmt = engine_->Prepare(QStringLiteral("update %1 set %2 where rowid=? returning %3")
-                                          .arg(table_, assignments.join(QLatin1Char(',')), columnList_));
+                                          .arg(table_, assignments.join(QLatin1Char(',')), columnList_),
+                                      TStatementKind::Write);
     stmt.ExpectFewRows();
     stmt.BindAll(bound);
     // No row written means the row is gone: reporting success would lose the edit.
@@ -129,7 +130,8 @@ void LiveListing::Update(int position, const Row &values, const std::vector<bool
 
 int LiveListing::Insert(const Row &values) {
     Statement stmt = engine_->Prepare(QStringLiteral("insert into %1 (%2) values (%3) returning rowid")
-                                          .arg(table_, columnList_, Placeholders(int(columns_.size()))));
+                                          .arg(table_, columnList_, Placeholders(int(columns_.size()))),
+                                      TStatementKind::Write);
     stmt.ExpectFewRows();
     stmt.BindAll(values);
     stmt.Step();
@@ -140,7 +142,8 @@ int LiveListing::Insert(const Row &values) {
 
 void LiveListing::Delete(int position) {
     const qint64 rowid = rowids_.at(size_t(position));
-    Statement stmt = engine_->Prepare(QStringLiteral("delete from %1 where rowid=?").arg(table_));
+    Statement stmt =
+        engine_->Prepare(QStringLiteral("delete from %1 where rowid=?").arg(table_), TStatementKind::Write);
     stmt.Bind(1, rowid);
     stmt.Run();
     rowids_.erase(rowids_.begin() + position);
@@ -148,8 +151,8 @@ void LiveListing::Delete(int position) {
 }
 
 std::optional<Row> LiveListing::StoredRow(int position) {
-    Statement stmt =
-        engine_->Prepare(QStringLiteral("select %1 from %2 where rowid=?").arg(columnList_, table_));
+    Statement stmt = engine_->Prepare(
+        QStringLiteral("select %1 from %2 where rowid=?").arg(columnList_, table_), TStatementKind::Read);
     stmt.ExpectFewRows();
     stmt.Bind(1, rowids_.at(size_t(position)));
     if (!stmt.Step()) return std::nullopt;
@@ -171,7 +174,8 @@ int LiveListing::Find(int column, const Variant &value, bool caseInsensitive, bo
     const QString collate = caseInsensitive ? QStringLiteral(" collate nocase") : QString();
     const QString test = partial ? QStringLiteral("substr(%1,1,length(?1))=?1%2").arg(name, collate)
                                  : QStringLiteral("%1=?1%2").arg(name, collate);
-    Statement stmt = engine_->Prepare(QStringLiteral("select rowid from %1 where %2").arg(table_, test));
+    Statement stmt = engine_->Prepare(QStringLiteral("select rowid from %1 where %2").arg(table_, test),
+                                      TStatementKind::Read);
     stmt.Bind(1, value);
     std::vector<qint64> matches;
     while (stmt.Step())

@@ -75,7 +75,8 @@ Variant LiveListing::OrderValueAt(int position) {
     if (orderIndex_ >= 0)
         if (const Row *row = cache_.Find(position)) return row->at(size_t(orderIndex_));
     Statement stmt = engine_->Prepare(
-        QStringLiteral("select %1 from %2 where rowid=?").arg(QuoteIdentifier(*orderColumn_), table_));
+        QStringLiteral("select %1 from %2 where rowid=?").arg(QuoteIdentifier(*orderColumn_), table_),
+        TStatementKind::Read);
     stmt.ExpectFewRows();
     stmt.Bind(1, rowids_.at(size_t(position)));
     Variant value = stmt.Step() ? stmt.Value(0, orderType_) : Variant();
@@ -111,7 +112,8 @@ std::optional<int> LiveListing::Refresh(const std::vector<qint64> &keys, int cur
     const QString condition =
         where_.isEmpty() ? QStringLiteral("where") : QStringLiteral("%1 and").arg(where_);
     Statement stmt = engine_->Prepare(QStringLiteral("select rowid,%1 from %2 %3 rowid in (%4)")
-                                          .arg(order, table_, condition, Placeholders(changed.size())));
+                                          .arg(order, table_, condition, Placeholders(changed.size())),
+                                      TStatementKind::Read);
     stmt.ExpectFewRows();
     stmt.BindAll(params_);
     int marker = int(params_.size()) + 1;
@@ -121,11 +123,20 @@ std::optional<int> LiveListing::Refresh(const std::vector<qint64> &keys, int cur
     while (stmt.Step())
         present.emplace_back(stmt.Value(1, orderType_), stmt.Int64(0));
 
+    // Placing a row may ask the server for its neighbours' order: a server lost midway leaves
+    // the listing as it was, never half moved, and the caller reads it whole later.
+    const std::vector<qint64> before = rowids_;
     std::erase_if(rowids_, [&](qint64 rowid) { return changed.count(rowid) > 0; });
     cache_.Clear(); // positions moved, and the changed rows' values are to be read again
-    for (const auto &[value, rowid] : present) {
-        const int place = PlaceOf(value, rowid);
-        rowids_.insert(rowids_.begin() + place, rowid);
+    try {
+        for (const auto &[value, rowid] : present) {
+            const int place = PlaceOf(value, rowid);
+            rowids_.insert(rowids_.begin() + place, rowid);
+        }
+    } catch (...) {
+        rowids_ = before;
+        cache_.Clear();
+        throw;
     }
 
     if (currentKey != 0) {

@@ -91,7 +91,7 @@ std::unique_ptr<db_detail::RowSource> TQuery::OpenSource() {
 void TQuery::ExecSQL() {
     const db_detail::MarkedStatement marked = db_detail::ParseParamMarkers(sql_.Text());
     std::shared_ptr<db_detail::Engine> engine = Connection();
-    db_detail::Statement stmt = engine->Prepare(marked.engineSql);
+    db_detail::Statement stmt = engine->Prepare(marked.engineSql, TStatementKind::Write);
     stmt.BindAll(BoundValues(Params, marked.paramNames));
     stmt.Run();
 }

@@ -62,7 +62,8 @@ class TQuery : public TDataSet {
     // Null: the default database (DefaultDatabase()).
     TDatabase *Database = nullptr;
 
-    // Runs a statement that returns no rows, on the closed query, with the bound parameters.
+    // Runs a statement that returns no rows, on the closed query, with the bound parameters;
+    // taken for a write, never sent twice.
     void ExecSQL();
     // The same, unless another program is running this statement on the register at this
     // moment (officers sharing a server register): false then, nothing written, no waiting.

@@ -12,11 +12,12 @@ ResultListing::ResultListing(std::shared_ptr<Engine> engine, QString engineSql, 
            sql_.endsWith(QLatin1Char('\n')))
         sql_.chop(1);
     {
-        Statement shape = engine_->Prepare(sql_);
+        Statement shape = engine_->Prepare(sql_, TStatementKind::Read);
         for (int c = 0; c < shape.ColumnCount(); ++c)
             columns_.push_back(shape.Column(c));
     }
-    Statement count = engine_->Prepare(QStringLiteral("select count(*) from (%1) as s").arg(sql_));
+    Statement count =
+        engine_->Prepare(QStringLiteral("select count(*) from (%1) as s").arg(sql_), TStatementKind::Read);
     count.ExpectFewRows();
     count.BindAll(params_);
     count.Step();
@@ -26,7 +27,8 @@ ResultListing::ResultListing(std::shared_ptr<Engine> engine, QString engineSql, 
 const Row &ResultListing::ReadRow(int position) {
     if (const Row *row = cache_.Find(position)) return *row;
     const int count = std::min(ChunkCache::kChunkRows, count_ - position);
-    Statement stmt = engine_->Prepare(QStringLiteral("select * from (%1) as s limit ? offset ?").arg(sql_));
+    Statement stmt = engine_->Prepare(QStringLiteral("select * from (%1) as s limit ? offset ?").arg(sql_),
+                                      TStatementKind::Read);
     stmt.ExpectFewRows();
     stmt.BindAll(params_);
     stmt.Bind(int(params_.size()) + 1, qint64(count));
@@ -49,7 +51,8 @@ const Row &ResultListing::ReadRow(int position) {
 int ResultListing::Find(int column, const Variant &value, bool caseInsensitive, bool partial) {
     const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const QString sought = VariantToText(value);
-    Statement stmt = engine_->Prepare(QStringLiteral("select * from (%1) as s").arg(sql_));
+    Statement stmt =
+        engine_->Prepare(QStringLiteral("select * from (%1) as s").arg(sql_), TStatementKind::Read);
     stmt.BindAll(params_);
     for (int position = 0; stmt.Step(); ++position) {
         const Variant cell = stmt.Value(column, columns_.at(size_t(column)).type);

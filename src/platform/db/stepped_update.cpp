@@ -43,7 +43,7 @@ void TSteppedUpdate::RunSteps(const std::function<void()> &manySteps) {
         step(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
         return;
     }
-    TBulkStatement keys(database_, keys_);
+    TBulkStatement keys(database_, keys_, TStatementKind::Read);
     if (!keys.Next()) return;
     const Variant least = keys.Value(0, TFieldType::ftInteger), greatest = keys.Value(1, TFieldType::ftInteger);
     keys.Reset();

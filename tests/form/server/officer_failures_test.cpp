@@ -1,5 +1,7 @@
 // The officer's actions when the server register fails under them, through the tests' own
-// proxy: the server stopped, the network dead, the answer to a write lost on its way back.
+// proxy: the server stopped, the answer to a write lost on its way back. A dead network ends in
+// the same causes once the kernel finds it dead (the engine's dead_network_test.cpp); through a
+// proxy it is a server still working, waited for until the officer ends the wait.
 // Each time: one message in the program's words, the grid keeps its rows, what was typed
 // stays, and once the server is back the register holds the officer's row exactly once.
 #include "server_program.h"
@@ -23,14 +25,12 @@ namespace {
 
 // LostAnswerAndGone: the write's answer is lost and the network dies with it, so that the
 // program cannot look up what became of the write.
-enum class Failure { Stopped, Dead, LostAnswer, LostAnswerAndGone };
+enum class Failure { Stopped, LostAnswer, LostAnswerAndGone };
 
 const char *NameOf(Failure failure) {
     switch (failure) {
     case Failure::Stopped:
         return "ServerStopped";
-    case Failure::Dead:
-        return "DeadNetwork";
     case Failure::LostAnswer:
         return "LostAnswer";
     case Failure::LostAnswerAndGone:
@@ -88,15 +88,13 @@ class ThroughProxy : public ServerProgramTest {
 
 class OfficerFailures : public ThroughProxy, public ::testing::WithParamInterface<Failure> {
   protected:
-    // Given up on within a second or two, so that the dead network keeps the suite quick.
+    // A refused connection given up on within a second or two.
     OfficerFailures() : ThroughProxy(QStringLiteral(" tcp_user_timeout=1000 connect_timeout=2")) {}
     // A lost answer is the one to the first write of `kinds`.
     void Fail(const QStringList &kinds = {QStringLiteral("insert"), QStringLiteral("update")}) {
         switch (GetParam()) {
         case Failure::Stopped:
             return proxy.Refuse();
-        case Failure::Dead:
-            return proxy.GoDead();
         case Failure::LostAnswer:
         case Failure::LostAnswerAndGone:
             return proxy.LoseNextAnswerTo(kinds, GetParam() == Failure::LostAnswerAndGone);
@@ -126,7 +124,7 @@ class OfficerFailures : public ThroughProxy, public ::testing::WithParamInterfac
     void EditThenPost(const std::function<void()> &post);
 };
 
-// A save: stopped or dead, it is refused at its lookup with the text kept; a lost answer is
+// A save: stopped, it is refused at its lookup with the text kept; a lost answer is
 // looked up and found saved; where it cannot be looked up, the officer is told so, and the
 // submission once the server is back finds the row rather than storing it twice.
 TEST_P(OfficerFailures, SaveFromTheEntryRow) {
@@ -191,8 +189,8 @@ void OfficerFailures::EditThenPost(const std::function<void()> &post) {
     }
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
     const QString said = boxes.boxes[0].Text;
-    // Stopped or dead, the register is asked for the row before the write goes out.
-    if (GetParam() == Failure::Stopped || GetParam() == Failure::Dead)
+    // Stopped, the register is asked for the row before the write goes out.
+    if (GetParam() == Failure::Stopped)
         EXPECT_TRUE(said.contains(QStringLiteral("连接不上"))) << said.toStdString();
     else
         EXPECT_EQ(said, kUnconfirmed);
@@ -226,7 +224,7 @@ TEST_P(OfficerFailures, ClosingTheWindowInEntryMode) {
 }
 
 // An import: its commit's answer lost, the officer is told that nobody can know, never that
-// nothing was imported; stopped or dead, nothing was imported and that is said.
+// nothing was imported; stopped, nothing was imported and that is said.
 TEST_P(OfficerFailures, ImportingFromTheTray) {
     folder.WriteFile(
         QStringLiteral("in.csv"),
@@ -335,7 +333,7 @@ TEST_P(OfficerReadFailures, LookingUpTheTaxNumber) {
     EXPECT_EQ(form->Edit2->Text(), QStringLiteral("OLD")) << "the row found fills the entry row";
 }
 
-// An export only reads: stopped or dead, nothing is exported and that is said, and no file,
+// An export only reads: stopped, nothing is exported and that is said, and no file,
 // whole or partial, is left behind; once the server is back the same export is made.
 TEST_P(OfficerReadFailures, ExportingFromTheTray) {
     const QDir dir(folder.Path());
@@ -362,8 +360,9 @@ TEST_P(OfficerReadFailures, ExportingFromTheTray) {
     EXPECT_TRUE(QFileInfo::exists(file));
 }
 
-// The connection's own defaults: a dead network is waited on for about 15 s, during which the
-// window repaints and shows it is busy, and the session's request to end cuts the wait short.
+// The connection's own defaults: a server that falls silent is waited on, as one working on a
+// long statement is; the window repaints and shows it is busy meanwhile, and the session's
+// request to end cuts the wait short.
 class OfficerWaiting : public ThroughProxy {
   protected:
     OfficerWaiting() : ThroughProxy(QString()) {}
@@ -401,7 +400,7 @@ void OfficerWaiting::AwaitWithAnEndRequest(bool signal) {
 
     EXPECT_TRUE(eventsRan) << "the event loop ran while the server was waited on";
     EXPECT_TRUE(busyShown);
-    EXPECT_LT(ms, 10000) << "the 15 s wait and a new connection's 5 s were cut short";
+    EXPECT_LT(ms, 10000) << "the wait and a new connection's 5 s were cut short";
     EXPECT_EQ(EntryRow(), typed);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(Application->Ending()) << "the end goes on once out of the handler";
@@ -409,10 +408,9 @@ void OfficerWaiting::AwaitWithAnEndRequest(bool signal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, OfficerFailures,
-                         ::testing::Values(Failure::Stopped, Failure::Dead, Failure::LostAnswer,
-                                           Failure::LostAnswerAndGone),
+                         ::testing::Values(Failure::Stopped, Failure::LostAnswer, Failure::LostAnswerAndGone),
                          [](const auto &info) { return std::string(NameOf(info.param)); });
-INSTANTIATE_TEST_SUITE_P(Server, OfficerReadFailures, ::testing::Values(Failure::Stopped, Failure::Dead),
+INSTANTIATE_TEST_SUITE_P(Server, OfficerReadFailures, ::testing::Values(Failure::Stopped),
                          [](const auto &info) { return std::string(NameOf(info.param)); });
 
 } // namespace

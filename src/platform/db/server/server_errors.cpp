@@ -32,4 +32,8 @@ TDbErrorCause CauseOfFailedConnection(const QString &message, bool neededPasswor
     return TDbErrorCause::Unreachable;
 }
 
+QString LostMessage(const QString &detail) {
+    return QStringLiteral("与服务器的连接断开了：%1").arg(detail.trimmed());
+}
+
 } // namespace db_detail

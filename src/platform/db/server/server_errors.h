@@ -14,4 +14,7 @@ TDbErrorCause CauseOfSqlState(const QByteArray &state);
 // it could not be reached at all.
 TDbErrorCause CauseOfFailedConnection(const QString &message, bool neededPassword);
 
+// What the officer is told of a connection lost during a statement, with libpq's own words.
+QString LostMessage(const QString &detail);
+
 } // namespace db_detail

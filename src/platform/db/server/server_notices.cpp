@@ -48,12 +48,25 @@ void ServerNotices::Stop() {
 }
 
 void ServerNotices::Read() {
-    // A connection gone quiet for good says nothing here: the next statement reconnects.
-    if (!PQconsumeInput(conn_)) {
+    if (!PQconsumeInput(conn_) || PQstatus(conn_) != CONNECTION_OK) {
         Stop();
+        if (lost_) lost_();
         return;
     }
     Collect();
+}
+
+void ServerNotices::AllChanged() {
+    if (listeners_.isEmpty()) return;
+    const bool queued = !pending_.isEmpty();
+    for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
+        Pending &pending = pending_[it.key()];
+        pending.everything = true;
+        pending.keys.clear();
+    }
+    if (!queued && QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            this, [this] { Deliver(); }, Qt::QueuedConnection);
 }
 
 void ServerNotices::Collect() {

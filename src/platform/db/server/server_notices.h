@@ -30,12 +30,18 @@ class ServerNotices : public QObject {
     void Stop();
     // Takes the notices libpq has read so far; the listeners run later, once for any number.
     void Collect();
+    // Every listener is told that everything is to be read again (after a new connection: what
+    // was said while there was none is lost).
+    void AllChanged();
+    // `lost` runs when the connection is found gone while the notices are watched.
+    void WhenLost(std::function<void()> lost) { lost_ = std::move(lost); }
 
   private:
     void Read();
     void Deliver();
 
     pg_conn *conn_ = nullptr;
+    std::function<void()> lost_;
     std::unique_ptr<QSocketNotifier> notifier_;
     QHash<QString, std::vector<RowsChanged>> listeners_;
     // What each channel's notices said since the last delivery.

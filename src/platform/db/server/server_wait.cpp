@@ -7,6 +7,7 @@
 #include <QString>
 #include <algorithm>
 #include <libpq-fe.h>
+#include <limits>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -18,6 +19,8 @@ namespace {
 constexpr int kSliceMs = 100;
 // A wait shorter than this goes unnoticed by the officer.
 constexpr int kNoticedMs = 500;
+// A statement's answer: no bound of the program's own until the session ends.
+constexpr qint64 kForEver = std::numeric_limits<qint64>::max() / 2;
 
 std::function<void()> duringWait, afterWait;
 bool waiting = false;
@@ -50,7 +53,7 @@ class Waiting {
 // program to end.
 class Silence {
   public:
-    explicit Silence(int allowedMs) : allowed_(allowedMs) { since_.start(); }
+    explicit Silence(qint64 allowedMs) : allowed_(allowedMs) { since_.start(); }
     void Heard() {
         if (!ending_) since_.restart();
     }
@@ -102,9 +105,8 @@ bool Poll(pg_conn *conn, PostgresPollingStatusType (*step)(PGconn *), const Serv
 
 } // namespace
 
-ServerPatience PatienceOf(const QByteArray &tcpUserTimeoutMs, const QByteArray &connectTimeoutS) {
+ServerPatience PatienceOf(const QByteArray &connectTimeoutS) {
     ServerPatience patience;
-    if (const int ms = tcpUserTimeoutMs.toInt(); ms > 0) patience.answerMs = ms;
     // libpq takes less than 2 s as 2 s.
     if (const int s = connectTimeoutS.toInt(); s > 0) patience.connectMs = qMax(s, 2) * 1000;
     return patience;
@@ -143,9 +145,9 @@ bool ServerWaitInProgress() {
     return waiting;
 }
 
-bool AwaitResult(pg_conn *conn, const ServerPatience &patience) {
+bool AwaitResult(pg_conn *conn) {
     Waiting wait;
-    Silence silence(patience.answerMs);
+    Silence silence(kForEver);
     while (PQisBusy(conn)) {
         const int socket = PQsocket(conn);
         if (socket < 0) return true; // libpq knows the connection is gone and says so
@@ -153,8 +155,8 @@ bool AwaitResult(pg_conn *conn, const ServerPatience &patience) {
             silence.Heard();
             if (!PQconsumeInput(conn)) return true;
         } else if (silence.Over()) {
-            // No answer can be told from a lost one any more: libpq sees the cut as the end
-            // of the connection, and the result the caller takes next says so.
+            // The session ends: libpq sees the cut as the end of the connection, and the
+            // result the caller takes next says so.
             ::shutdown(socket, SHUT_RDWR);
             return false;
         } else {

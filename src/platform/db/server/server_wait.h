@@ -7,18 +7,18 @@ struct pg_conn;
 
 namespace db_detail {
 
-// How long the program waits on a server that has gone quiet: a statement's answer, a
-// connection being made. Once the session asks the program to end, no wait lasts longer than
-// kEndingWaitMs from then.
+// How long the program waits on a server. A statement's answer is waited for as long as the
+// server works on it: a long statement is not a dead network, which the kernel tells by its
+// keepalives and user timeout (connection_string.h) and reports as a broken connection. A
+// connection being made is given up after connectMs without progress. Once the session asks
+// the program to end, no wait lasts longer than kEndingWaitMs from then.
 struct ServerPatience {
-    int answerMs = 15000; // silence on a connection before it counts as lost
-    int connectMs = 5000; // a connection that makes no progress for this long is given up
+    int connectMs = 5000;
 };
 constexpr int kEndingWaitMs = 2000;
 
-// The patience a set of connection options gives: the TCP user timeout for answers (the same
-// bound the system puts on data never acknowledged), connect_timeout for connecting.
-ServerPatience PatienceOf(const QByteArray &tcpUserTimeoutMs, const QByteArray &connectTimeoutS);
+// The patience a connection string's connect_timeout gives.
+ServerPatience PatienceOf(const QByteArray &connectTimeoutS);
 
 // Makes a connection as PQconnectdbParams does, polling, so the wait is bounded. Errors come
 // back verbose: the message carries the server's SQLSTATE whatever its language. Null only
@@ -35,10 +35,10 @@ void SetServerWaitHooks(std::function<void()> during, std::function<void()> afte
 // Whether a wait is in progress: the engine takes no other statement meanwhile.
 bool ServerWaitInProgress();
 
-// Waits until the next result can be taken without blocking. A server silent for longer than
-// the patience allows is taken for gone: the connection is cut, libpq reports it lost, and
-// the answer is false.
-bool AwaitResult(pg_conn *conn, const ServerPatience &patience);
+// Waits until the next result can be taken without blocking, or libpq finds the connection
+// broken. Once the session asks to end, the wait is given up after kEndingWaitMs: the
+// connection is cut, libpq reports it lost, and the answer is false.
+bool AwaitResult(pg_conn *conn);
 
 // The SQLSTATE a verbose error message of libpq names ("FATAL:  28P01: ..."), in whatever
 // language the server speaks; empty when it names none (the server was never reached).

@@ -126,7 +126,7 @@ SqliteEngine::~SqliteEngine() {
     sqlite3_close_v2(db_);
 }
 
-Statement SqliteEngine::Prepare(const QString &sql) {
+Statement SqliteEngine::Prepare(const QString &sql, TStatementKind) {
     QByteArray key = sql.toUtf8();
     if (auto it = idle_.find(key); it != idle_.end()) {
         sqlite3_stmt *stmt = it.value();
@@ -151,7 +151,7 @@ void SqliteEngine::GiveBack(const QByteArray &key, sqlite3_stmt *stmt) {
         idle_.insert(key, stmt);
 }
 
-void SqliteEngine::Exec(const QString &sql) {
+void SqliteEngine::Exec(const QString &sql, TStatementKind) {
     char *error = nullptr;
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = QString::fromUtf8(error);

@@ -26,8 +26,9 @@ class SqliteEngine : public Engine {
     SqliteEngine(const SqliteEngine &) = delete;
     SqliteEngine &operator=(const SqliteEngine &) = delete;
 
-    Statement Prepare(const QString &sql) override;
-    void Exec(const QString &sql) override;
+    // A file has one connection writing at a time and no network: the kind does not matter.
+    Statement Prepare(const QString &sql, TStatementKind = TStatementKind::Read) override;
+    void Exec(const QString &sql, TStatementKind = TStatementKind::Write) override;
     qint64 Changes() const override;
     bool ReadOnly() override;
     bool TryExec(const QString &sql) override;
