@@ -78,7 +78,7 @@ template <bool Stepped> void SaveDuringRefresh(benchmark::State &state, int rows
         Colleague colleague(GeneratedServerRegister(rows), rows);
         if constexpr (Stepped) {
             TSteppedUpdate refresh(*s.database, QString::fromLatin1(kDayCountRefresh),
-                                   QString::fromLatin1(kDayCountKeyStep),
+                                   QString::fromLatin1(kDayCountKeys),
                                    QString::fromLatin1(kDayCountRefreshStep), {Date()});
             if (!refresh.RunAlone()) state.SkipWithError("another refresh ran");
         } else {

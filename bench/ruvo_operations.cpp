@@ -64,7 +64,7 @@ namespace {
 // As a start runs it: in steps by key on a server, in one statement on a file.
 void RefreshAlone(RuvoSession &s) {
     TSteppedUpdate refresh(*s.database, QString::fromLatin1(kDayCountRefresh),
-                           QString::fromLatin1(kDayCountKeyStep), QString::fromLatin1(kDayCountRefreshStep),
+                           QString::fromLatin1(kDayCountKeys), QString::fromLatin1(kDayCountRefreshStep),
                            {Date()});
     if (!refresh.RunAlone()) throw std::runtime_error("another refresh ran");
 }

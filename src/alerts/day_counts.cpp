@@ -22,11 +22,15 @@ namespace {
 // A desk clock this far from the register's is off, not merely drifting.
 constexpr qint64 kClockOffSecs = 3 * 60;
 
-// Said once a run: the counts still follow the register's date.
-void SayWhenTheClockIsOff(const QDateTime &registerNow) {
+// A desk whose clock is off takes its dates from the register's clock from here on (the entry
+// row's and the grid's today, an import's), and says so once a run.
+void FollowTheRegistersClock(const QDateTime &registerNow) {
     static bool said = false;
-    const qint64 off = registerNow.secsTo(QDateTime::currentDateTime());
-    if (said || std::llabs(off) <= kClockOffSecs) return;
+    const QDateTime deskNow = QDateTime::currentDateTime();
+    const qint64 off = registerNow.secsTo(deskNow);
+    const bool clockOff = std::llabs(off) > kClockOffSecs;
+    FollowRegisterClock(clockOff ? deskNow.msecsTo(registerNow) : 0);
+    if (said || !clockOff) return;
     said = true;
     const QString text =
         QStringLiteral("本机时钟与登记簿服务器相差约 %1 分钟（本机%2）。购买天数按服务器的日期 %3 "
@@ -49,10 +53,10 @@ void TForm1::RefreshDayCounts() {
         // the stored counts serve until its change notices come, and the refresh they bring
         // finds nothing left to write. Waiting for it would hold a start as long as it takes.
         TSteppedUpdate refresh(*DefaultDatabase(), QString::fromLatin1(kDayCountRefresh),
-                               QString::fromLatin1(kDayCountKeyStep),
-                               QString::fromLatin1(kDayCountRefreshStep), {today});
+                               QString::fromLatin1(kDayCountKeys), QString::fromLatin1(kDayCountRefreshStep),
+                               {today});
         ran = refresh.RunAlone([this] { ShowDayCountsRefreshing(); });
-        SayWhenTheClockIsOff(registerNow); // once the office's counts are written
+        FollowTheRegistersClock(registerNow); // said once the office's counts are written
     } catch (...) {
         Register.RefreshEnded(false);
         ShowTrayTip();

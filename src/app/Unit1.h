@@ -14,6 +14,7 @@
 #include <QString>
 
 class QLabel;
+class QTimer;
 #include <memory>
 #include <vector>
 
@@ -210,6 +211,7 @@ class TForm1 : public TForm {
     IdleRefresh *ListingRefresh = nullptr;
     QString ShownTip;
     QLabel *AwayLine = nullptr; // says since when, while the server register is away
+    QTimer *WholeListingLater = nullptr; // brings a whole reading held back for a while
     TrayHostWatch *TrayHost = nullptr;
     void SetTaskbarButton(bool shown);
     QString FormCaption; // the form's own caption, while the task bar shows the program's name

@@ -7,6 +7,8 @@
 namespace {
 // More rows than a screen shows are cheaper read whole than placed one by one.
 constexpr size_t kRowsPlacedOneByOne = 32;
+// A listing read whole again at most this often while many rows keep changing.
+constexpr qint64 kWholeListingEveryMs = 2000;
 } // namespace
 
 void RegisterState::DayChanged() {
@@ -36,6 +38,11 @@ void RegisterState::RowsChangedElsewhere(const std::vector<qint64> &keys) {
 std::vector<qint64> RegisterState::TakeChangedRows(bool &whole) {
     whole = std::exchange(wholeListingDue_, false);
     return std::exchange(changedKeys_, {});
+}
+
+int RegisterState::WholeListingWaitMs() const {
+    if (!wholeListingDue_ || !wholeListingRead_.isValid()) return 0;
+    return int(qMax<qint64>(0, kWholeListingEveryMs - wholeListingRead_.elapsed()));
 }
 
 bool RegisterState::TakeDayBackup() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 #include <vector>
@@ -30,6 +31,10 @@ class RegisterState {
     // The rows to put in place, or true in `whole` when the listing is to be read whole.
     std::vector<qint64> TakeChangedRows(bool &whole);
     bool ListingDue() const { return wholeListingDue_ || !changedKeys_.empty(); }
+    // The listing read whole is followed at most every so often: a colleague's refresh in steps
+    // changes many rows at every step. The wait before it may be read whole again; 0 for now.
+    void WholeListingRead() { wholeListingRead_.start(); }
+    int WholeListingWaitMs() const;
 
     // The server was found away; the officer's next action catches up with it.
     void WentAway() { away_ = true; }
@@ -53,6 +58,7 @@ class RegisterState {
     bool refreshing_ = false;
     bool wholeListingDue_ = false;
     std::vector<qint64> changedKeys_;
+    QElapsedTimer wholeListingRead_;
     bool away_ = false;
     bool unconfirmed_ = false;
 };

@@ -9,11 +9,10 @@
 inline constexpr char kDayCountRefresh[] =
     "update dat set gmts=(gmrq-:date)*-1 where gmts is distinct from (gmrq-:date)*-1";
 // The same in steps by key, for a register others write at the same time (TSteppedUpdate):
-// the rows whose key is past :lo and up to :hi; and the last key of the next step's :rows rows.
-inline constexpr char kDayCountRefreshStep[] = "update dat set gmts=(gmrq-:date)*-1 where rowid>:lo and "
-                                               "rowid<=:hi and gmts is distinct from (gmrq-:date)*-1";
-inline constexpr char kDayCountKeyStep[] =
-    "select max(k) from (select rowid as k from dat where rowid>:lo order by rowid limit :rows) s";
+// the rows whose key is past :lo and up to :hi; and the keys the steps run between.
+inline constexpr char kDayCountRefreshStep[] =
+    "update dat set gmts=(gmrq-:date)*-1 where rowid>:lo and rowid<=:hi and gmts is distinct from (gmrq-:date)*-1";
+inline constexpr char kDayCountKeys[] = "select min(rowid),max(rowid) from dat";
 inline constexpr char kOver55Count[] = "select qysh from dat where gmts>55";
 inline constexpr char kOver50Count[] = "select qysh from dat where gmts>50";
 // The rows carrying one tax number; the number is bound, never written into the text.

@@ -42,6 +42,7 @@ void IdleRefresh::TryNow() {
     pending_ = false;
     Wait(false);
     running_ = true;
+    ++runs_;
     RunGuarded(refresh_);
     running_ = false;
 }

@@ -16,6 +16,8 @@ class IdleRefresh : public QObject {
 
     void Request();
     bool Pending() const { return pending_; }
+    // How many times the refresh has run: what a test counts.
+    int Runs() const { return runs_; }
     // Runs the waiting refresh if the officer is idle now.
     void TryNow();
 
@@ -29,6 +31,7 @@ class IdleRefresh : public QObject {
     std::function<void()> refresh_;
     bool pending_ = false;
     bool running_ = false;
+    int runs_ = 0;
     QTimer minute_;
     QTimer afterInput_;
 };

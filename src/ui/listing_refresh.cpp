@@ -56,7 +56,10 @@ void TForm1::RefreshListingAndLevel() {
     if (Register.TakeDayBackup()) BackUpRegisterToday(DefaultDatabase()); // before the day's refresh writes
     CatchUpDayCounts();
     RefreshAlertLevel();
-    if (!FollowChangedRows()) ReopenListingInPlace();
+    if (!FollowChangedRows()) {
+        ReopenListingInPlace();
+        Register.WholeListingRead();
+    }
 }
 
 // The same statement, the same row, the same scroll position: only the values are new. Rows

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 
 void TForm1::FollowOtherOfficers() {
     // The register may outlive the form; a notice after the form has gone is dropped.
@@ -24,6 +25,17 @@ void TForm1::FollowOtherOfficers() {
 
 void TForm1::RowsChangedElsewhere(const std::vector<qint64> &keys) {
     Register.RowsChangedElsewhere(keys);
+    // Read whole a moment ago: the one waiting timer brings the next reading, so that a
+    // colleague's refresh in many steps is followed a few times, not once a step.
+    if (const int wait = Register.WholeListingWaitMs()) {
+        if (!WholeListingLater) {
+            WholeListingLater = new QTimer(this);
+            WholeListingLater->setSingleShot(true);
+            connect(WholeListingLater, &QTimer::timeout, this, [this] { RefreshWhenIdle(); });
+        }
+        if (!WholeListingLater->isActive()) WholeListingLater->start(wait);
+        return;
+    }
     RefreshWhenIdle();
 }
 

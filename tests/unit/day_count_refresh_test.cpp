@@ -122,8 +122,8 @@ class SteppedRefresh : public DayCountRefresh {
     }
     TSteppedUpdate Refresh() {
         return TSteppedUpdate(*DefaultDatabase(), QString::fromLatin1(kDayCountRefresh),
-                              QString::fromLatin1(kDayCountKeyStep),
-                              QString::fromLatin1(kDayCountRefreshStep), {Date()});
+                              QString::fromLatin1(kDayCountKeys), QString::fromLatin1(kDayCountRefreshStep),
+                              {Date()});
     }
     qint64 RowsNotToday() {
         return reg.Count(QStringLiteral("select qysh from dat where gmts is distinct from (gmrq-?)*-1"),
@@ -190,15 +190,16 @@ class RegisterDate : public ::testing::Test {
 
 TEST_F(RegisterDate, IsTheServersDateInTheDesksTimeZone) {
     TempRegister reg(TEngine::Server);
-    db_detail::Statement zone =
-        DefaultDatabase()->Engine().Prepare(QStringLiteral("select current_setting('TimeZone')"), TStatementKind::Read);
+    db_detail::Statement zone = DefaultDatabase()->Engine().Prepare(
+        QStringLiteral("select current_setting('TimeZone')"), TStatementKind::Read);
     ASSERT_TRUE(zone.Step());
     EXPECT_EQ(std::get<QString>(zone.Value(0, TFieldType::ftString)), QStringLiteral("Pacific/Kiritimati"));
     zone.Reset();
     const QDateTime now = DefaultDatabase()->Now();
     EXPECT_LT(qAbs(now.secsTo(QDateTime::currentDateTime())), 60)
         << "the test server runs on this machine's clock";
-    db_detail::Statement today = DefaultDatabase()->Engine().Prepare(QStringLiteral("select current_date"), TStatementKind::Read);
+    db_detail::Statement today =
+        DefaultDatabase()->Engine().Prepare(QStringLiteral("select current_date"), TStatementKind::Read);
     ASSERT_TRUE(today.Step());
     EXPECT_EQ(std::get<TDateTime>(today.Value(0, TFieldType::ftDate)).ToDate(), now.toLocalTime().date());
     EXPECT_EQ(now.toLocalTime().date(), QDate::currentDate());

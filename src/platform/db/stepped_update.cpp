@@ -4,11 +4,12 @@
 #include "db/engine.h"
 #include "db/statement_text.h"
 
+#include <algorithm>
 #include <limits>
 
-TSteppedUpdate::TSteppedUpdate(TDatabase &database, QString work, QString keyStep, QString update,
+TSteppedUpdate::TSteppedUpdate(TDatabase &database, QString work, QString keys, QString update,
                                std::vector<Variant> values)
-    : database_(database), work_(std::move(work)), keyStep_(std::move(keyStep)), update_(std::move(update)),
+    : database_(database), work_(std::move(work)), keys_(std::move(keys)), update_(std::move(update)),
       values_(std::move(values)) {}
 
 bool TSteppedUpdate::RunAlone(const std::function<void()> &manySteps) {
@@ -42,17 +43,14 @@ void TSteppedUpdate::RunSteps(const std::function<void()> &manySteps) {
         step(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
         return;
     }
-    TBulkStatement next(database_, keyStep_);
-    for (qint64 from = std::numeric_limits<qint64>::min();;) {
-        next.Bind(0, from);
-        next.Bind(1, qint64(rows));
-        const bool found = next.Next();
-        const Variant last = found ? next.Value(0, TFieldType::ftInteger) : Variant();
-        next.Reset();
-        const qint64 *to = std::get_if<qint64>(&last);
-        if (!to) return;
+    TBulkStatement keys(database_, keys_, TStatementKind::Read);
+    if (!keys.Next()) return;
+    const Variant least = keys.Value(0, TFieldType::ftInteger), greatest = keys.Value(1, TFieldType::ftInteger);
+    keys.Reset();
+    const qint64 *first = std::get_if<qint64>(&least), *last = std::get_if<qint64>(&greatest);
+    if (!first || !last) return; // an empty table
+    for (qint64 from = *first - 1; from < *last; from += rows) {
         if (steps_ == 1 && manySteps) manySteps();
-        step(from, *to);
-        from = *to;
+        step(from, std::min(from + rows, *last));
     }
 }

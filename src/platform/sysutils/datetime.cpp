@@ -2,6 +2,7 @@
 
 #include "sysutils/exceptions.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
@@ -105,8 +106,17 @@ QDate TDateTime::ToDate() const {
     return QDate::fromJulianDay(kDayZero + qint64(std::trunc(Value)));
 }
 
+namespace {
+qint64 registerClockAheadMsecs = 0;
+} // namespace
+
+void FollowRegisterClock(qint64 aheadMsecs) {
+    registerClockAheadMsecs = aheadMsecs;
+}
+
 TDateTime Date() {
-    return TDateTime::FromDate(QDate::currentDate());
+    if (registerClockAheadMsecs == 0) return TDateTime::FromDate(QDate::currentDate());
+    return TDateTime::FromDate(QDateTime::currentDateTime().addMSecs(registerClockAheadMsecs).date());
 }
 
 QString ShortDateFormat() {

@@ -17,8 +17,11 @@ struct TDateTime {
     friend bool operator==(TDateTime a, TDateTime b) { return a.Value == b.Value; }
 };
 
-// Today's local calendar date, no time part.
+// Today's local calendar date, no time part: by the register's clock where the desk's is off
+// (FollowRegisterClock), so that what is written into the register carries the office's date.
 TDateTime Date();
+// How far the register's clock is ahead of the desk's; 0 to follow the desk's own again.
+void FollowRegisterClock(qint64 aheadMsecs);
 
 // The system's short date format as a QDate pattern: the locale's numeric short format,
 // a two-digit year widened to four; "yyyy/M/d" where the locale spells the month in words.

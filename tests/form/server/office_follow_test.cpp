@@ -6,6 +6,7 @@
 
 #include "db/chunk_cache.h"
 #include "register/statements.h"
+#include "ui/idle_refresh.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -90,6 +91,33 @@ int StatementsForChangedRows(int changed, int listed) {
     while ((1 << probes) <= listed)
         ++probes;
     return 1 + changed * probes;
+}
+
+// A colleague's day-count refresh writes many rows at each of its steps; an idle program reads
+// its listing whole and recounts a few times while it runs, not once a step, and ends on the
+// last step's counts (each step takes 150 rows past 50 days, which the tooltip's count shows).
+TEST_F(OfficeFollow, AColleaguesRefreshInStepsIsFollowedAFewTimesNotOnceAStep) {
+    constexpr int kSteps = 10, kStepRows = 150; // more than a notice names: each says "all"
+    ASSERT_NO_FATAL_FAILURE(CreateServerRegister());
+    other->Exec(QStringLiteral("insert into dat (qysh, gmrq, gmts) select 'R' || i, current_date - 9, 9 "
+                               "from generate_series(1, $1::int) i"),
+                {QString::number(kSteps * kStepRows)});
+    ASSERT_NO_FATAL_FAILURE(StartOnServer());
+    form->RefreshWhenIdle(); // the refresh that follows others exists from here on
+    ASSERT_TRUE(WaitForRefreshDone());
+    ASSERT_EQ(form->Over50Rows, 0);
+    const int runsBefore = ListingRefresh()->Runs();
+
+    for (int step = 0; step < kSteps; ++step) {
+        other->Exec(QStringLiteral("update dat set gmts = 51 where id > $1 and id <= $2"),
+                    {QString::number(step * kStepRows), QString::number((step + 1) * kStepRows)});
+        QTest::qWait(150); // the program hears of each step before the next
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Over50Rows == kSteps * kStepRows; }, kEventMs))
+        << "the last step was never followed: " << form->Over50Rows;
+    const int runs = ListingRefresh()->Runs() - runsBefore;
+    EXPECT_LE(runs, 3) << "read whole at every step";
+    EXPECT_EQ(ShownDayCount(QStringLiteral("R%1").arg(kSteps * kStepRows)), 51);
 }
 
 TEST_F(OfficeFollow, AColleaguesSaveReachesAnIdleListingWithoutReadingItWhole) {

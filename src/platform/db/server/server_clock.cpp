@@ -40,7 +40,8 @@ void ServerEngine::UseDeskTimeZone() {
 
 QDateTime ServerEngine::Now() {
     Statement now =
-        Prepare(QStringLiteral("select cast(extract(epoch from clock_timestamp()) * 1000 as bigint)"), TStatementKind::Read);
+        Prepare(QStringLiteral("select cast(extract(epoch from clock_timestamp()) * 1000 as bigint)"),
+                TStatementKind::Read);
     now.ExpectFewRows();
     if (!now.Step()) return QDateTime::currentDateTime();
     return QDateTime::fromMSecsSinceEpoch(now.Int64(0));
