@@ -5,6 +5,7 @@
 // the item too. Read as a tray reads it, with gdbus.
 #include "desktop_test.h"
 #include "menu_host.h"
+#include "menu_layout.h"
 #include "private_session.h"
 #include "support/notebook_pixels.h"
 #include "window_places.h"
@@ -77,23 +78,19 @@ class DBusTray : public DesktopTest {
         return item;
     }
 
-    // The menu's labelled entries in order: identifier, label, properties in GVariant text.
-    struct Entry {
-        QString id, label, properties;
-    };
-    std::vector<Entry> MenuEntries(const Item &item) {
+    // The menu's labelled entries in order, those of submenus among them.
+    std::vector<MenuEntry> MenuEntries(const Item &item) {
         const QString layout = Call(item.service, item.menu, QStringLiteral("com.canonical.dbusmenu.GetLayout"),
                                     {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("[]")});
-        std::vector<Entry> entries;
-        const QRegularExpression entry(QStringLiteral("\\((\\d+), \\{([^}]*)\\}"));
-        for (auto it = entry.globalMatch(layout); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QRegularExpressionMatch label =
-                QRegularExpression(QStringLiteral("'label': <'([^']*)'>")).match(m.captured(2));
-            if (label.hasMatch()) entries.push_back({m.captured(1), label.captured(1), m.captured(2)});
-        }
+        const std::vector<MenuEntry> entries = Labelled(MenuEntriesOf(layout));
         if (entries.empty()) ADD_FAILURE() << "no menu entries: " << layout.toStdString();
         return entries;
+    }
+    static std::vector<MenuEntry> Labelled(const std::vector<MenuEntry> &entries) {
+        std::vector<MenuEntry> labelled;
+        for (const MenuEntry &entry : entries)
+            if (!entry.separator) labelled.push_back(entry);
+        return labelled;
     }
 
     // The tray menu's items, in order, with the check mark; returns the identifier of 退出.
@@ -101,9 +98,9 @@ class DBusTray : public DesktopTest {
         EXPECT_NE(item.menu, QStringLiteral("/NO_DBUSMENU")) << "the item serves no menu";
         QStringList labels;
         QString quit;
-        for (const Entry &entry : MenuEntries(item)) {
+        for (const MenuEntry &entry : MenuEntries(item)) {
             labels << entry.label;
-            if (entry.label == QStringLiteral("退出")) quit = entry.id;
+            if (entry.label == QStringLiteral("退出")) quit = QString::number(entry.id);
             if (entry.label == QStringLiteral("登录时启动")) {
                 EXPECT_TRUE(entry.properties.contains(QStringLiteral("'toggle-type': <'checkmark'>")))
                     << entry.properties.toStdString();
@@ -130,19 +127,10 @@ class DBusTray : public DesktopTest {
     }
 
     // The submenu's labelled entries, as the host reads them once it said it opens it.
-    std::vector<Entry> OpenSubmenu(const Item &item, const QString &id) {
+    std::vector<MenuEntry> OpenSubmenu(const Item &item, const QString &id) {
         Call(item.service, item.menu, QStringLiteral("com.canonical.dbusmenu.AboutToShow"), {id});
-        const QString layout = Call(item.service, item.menu, QStringLiteral("com.canonical.dbusmenu.GetLayout"),
-                                    {id, QStringLiteral("1"), QStringLiteral("[]")});
-        std::vector<Entry> entries;
-        const QRegularExpression entry(QStringLiteral("<\\((\\d+), \\{([^}]*)\\}"));
-        for (auto it = entry.globalMatch(layout); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QRegularExpressionMatch label =
-                QRegularExpression(QStringLiteral("'label': <'([^']*)'>")).match(m.captured(2));
-            if (label.hasMatch()) entries.push_back({m.captured(1), label.captured(1), m.captured(2)});
-        }
-        return entries;
+        return Labelled(MenuEntriesOf(Call(item.service, item.menu, QStringLiteral("com.canonical.dbusmenu.GetLayout"),
+                                           {id, QStringLiteral("1"), QStringLiteral("[]")})));
     }
 
     // The officer whose enterprises ruvo follows, as it keeps it.
@@ -206,15 +194,15 @@ TEST_F(DBusTray, TheItemServesTheTrayMenuAndActivateRestores) {
 
     // "我的企业" read and chosen over the bus: the register's officers, under 全部企业.
     QString officers;
-    for (const Entry &entry : MenuEntries(item))
-        if (entry.label == QStringLiteral("我的企业")) officers = entry.id;
+    for (const MenuEntry &entry : MenuEntries(item))
+        if (entry.label == QStringLiteral("我的企业")) officers = QString::number(entry.id);
     ASSERT_FALSE(officers.isEmpty());
-    const std::vector<Entry> names = OpenSubmenu(item, officers);
+    const std::vector<MenuEntry> names = OpenSubmenu(item, officers);
     QStringList labels;
     QString zhang;
-    for (const Entry &entry : names) {
+    for (const MenuEntry &entry : names) {
         labels << entry.label;
-        if (entry.label == QStringLiteral("张三")) zhang = entry.id;
+        if (entry.label == QStringLiteral("张三")) zhang = QString::number(entry.id);
     }
     EXPECT_EQ(labels, (QStringList{QStringLiteral("全部企业"), QStringLiteral("李四"), QStringLiteral("张三")}));
     ASSERT_FALSE(zhang.isEmpty());
@@ -222,8 +210,8 @@ TEST_F(DBusTray, TheItemServesTheTrayMenuAndActivateRestores) {
     EXPECT_TRUE(WaitUntil([&] { return ChosenOfficer() == QStringLiteral("张三"); }))
         << "choosing an officer over the bus was not kept: " << ChosenOfficer().toStdString();
     EXPECT_TRUE(WaitUntil([&] {
-        for (const Entry &entry : OpenSubmenu(item, officers))
-            if (entry.id == zhang) return entry.properties.contains(QStringLiteral("'toggle-state': <1>"));
+        for (const MenuEntry &entry : OpenSubmenu(item, officers))
+            if (QString::number(entry.id) == zhang) return entry.properties.contains(QStringLiteral("'toggle-state': <1>"));
         return false;
     })) << "the officer chosen is not checked, or its item changed";
 

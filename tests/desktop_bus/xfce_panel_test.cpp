@@ -1,16 +1,19 @@
 // Xfce's panel, a real D-Bus tray nobody here wrote: its systray plugin holds the
 // StatusNotifierWatcher and draws ruvo's item and its menu itself (through libdbusmenu). The
 // menu is driven with the pointer and the keyboard as an officer does: "我的企业" opens with the
-// register's officers, one is chosen there, "登录时启动" is toggled. The places are those of the
-// panel's own theme on this desktop (items 26 pixels high from 34 down). Pictures of the menus
-// the panel drew go into the artefacts.
+// register's officers, one is chosen there, "登录时启动" is toggled. Items are found where the
+// panel drew them: the rows read from a picture of its menu, matched to the entries ruvo serves
+// (GetLayout), so that the menu may grow and the theme change. Pictures of the menus the panel
+// drew go into the artefacts.
 #include "desktop_test.h"
+#include "drawn_menu.h"
 #include "notebook_colour.h"
 #include "private_session.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -35,14 +38,9 @@ constexpr char kPanelConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   </property>
 </channel>
 )";
-const QRect kBar(0, 0, 1024, 30);
 const QPoint kFirstIcon(12, 15);
-// Where the panel drops the item's menu, and its submenu beside it.
-const QRect kMenu(0, 30, 140, 140);
-const QRect kSubmenu(140, 84, 100, 30);
-// 我的企业, the third item.
-const QPoint kOfficersItem(60, 99);
-const QPoint kLoginStartItem(60, 124); // the fourth
+// Where the panel drops the item's menu: below the bar, under the icon.
+const QRect kBelowBar(0, 30, 512, 600);
 
 class XfcePanel : public DesktopTest {
   protected:
@@ -126,9 +124,67 @@ class XfcePanel : public DesktopTest {
         return WaitUntil([&] { return Drawn(area) > 0.3; }, 15000);
     }
 
-    void OpenMenu() const {
+    // The entries ruvo serves under `parent` (0: the menu itself), as the panel reads them.
+    std::vector<MenuEntry> Served(int parent = 0) const {
+        const QString items = TrayItems();
+        const QRegularExpressionMatch item =
+            QRegularExpression(QStringLiteral("'(org\\.kde\\.StatusNotifierItem-[^/']+)(/[^']*)'"))
+                .match(items);
+        if (!item.hasMatch()) return {};
+        const QRegularExpressionMatch menu =
+            QRegularExpression(QStringLiteral("objectpath '([^']+)'"))
+                .match(Gdbus({QStringLiteral("--dest"), item.captured(1), QStringLiteral("--object-path"),
+                              item.captured(2), QStringLiteral("--method"),
+                              QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                              QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu")}));
+        if (!menu.hasMatch()) return {};
+        return MenuEntriesOf(Gdbus(
+            {QStringLiteral("--dest"), item.captured(1), QStringLiteral("--object-path"), menu.captured(1),
+             QStringLiteral("--method"), QStringLiteral("com.canonical.dbusmenu.GetLayout"),
+             QString::number(parent), QStringLiteral("1"), QStringLiteral("[]")}));
+    }
+
+    // The item's menu as the panel drew it, and the entries ruvo serves it.
+    struct ShownMenu {
+        DrawnMenu drawn;
+        std::vector<MenuEntry> served;
+        // The middle of `label`'s row.
+        std::optional<QPoint> Place(const QString &label) const {
+            const auto place = PlaceOf(drawn, served, label);
+            if (!place)
+                ADD_FAILURE() << label.toStdString()
+                              << " is not in the menu: " << Describe(drawn, served).toStdString();
+            return place;
+        }
+    };
+
+    // Opens the item's menu with a right click; the menu once the panel's drawing holds still
+    // and matches the entries served (ruvo brings some up to date as the menu opens).
+    std::optional<ShownMenu> OpenMenu() const {
         session->Click(kFirstIcon, 3);
-        ASSERT_TRUE(WaitForDrawn(kMenu)) << "the panel drew no menu for the item";
+        std::optional<DrawnMenu> drawn, before;
+        std::vector<MenuEntry> served;
+        const bool settled = WaitUntil(
+            [&] {
+                before = drawn;
+                drawn = ReadDrawnMenu(
+                    QImage(session->Screenshot(ArtifactName(QStringLiteral("look")), kBelowBar)),
+                    kBelowBar.topLeft());
+                served = Served();
+                return drawn && drawn == before && RowsMatch(*drawn, served);
+            },
+            15000);
+        if (settled) return ShownMenu{*drawn, served};
+        ADD_FAILURE() << "the panel drew no menu for the item, or not the one served: "
+                      << Describe(drawn, served).toStdString();
+        return std::nullopt;
+    }
+
+    // The id under which ruvo serves the menu's item `label`.
+    int ServedId(const QString &label) const {
+        for (const MenuEntry &entry : Served())
+            if (entry.label == label) return entry.id;
+        return -1;
     }
 
     QString ChosenOfficer() const {
@@ -151,25 +207,46 @@ TEST_F(XfcePanel, ItsMenuChoosesAnOfficerAndTogglesLoginStart) {
                Notebook::Red;
     })) << "the panel does not show the red notebook";
 
-    OpenMenu();
-    session->MoveMouse(kOfficersItem); // 我的企业 opens as the pointer rests on it
-    ASSERT_TRUE(WaitForDrawn(kSubmenu)) << "我的企业 opened nothing";
-    session->Screenshot(ArtifactName(QStringLiteral("1_officers")), kMenu.united(kSubmenu));
+    const auto menu = OpenMenu();
+    ASSERT_TRUE(menu);
+    const auto officers = menu->Place(QStringLiteral("我的企业"));
+    ASSERT_TRUE(officers);
+    session->MoveMouse(*officers); // 我的企业 opens as the pointer rests on it
+    // Beside the menu, level with the item.
+    const QRect submenu(menu->drawn.frame.right() + 1, officers->y() - 12, 100, 24);
+    ASSERT_TRUE(WaitForDrawn(submenu)) << "我的企业 opened nothing";
+    session->Screenshot(ArtifactName(QStringLiteral("1_officers")),
+                        menu->drawn.frame.united(submenu.adjusted(0, 0, 40, 0)));
+    // Into the submenu, on its first item, then down to 李四 past what the keyboard skips.
+    const int li = KeyboardStop(Served(ServedId(QStringLiteral("我的企业"))), QStringLiteral("李四"));
+    ASSERT_GE(li, 0) << "李四 is not among the officers served";
     session->Key(QStringLiteral("Right"));
-    session->Key(QStringLiteral("Down"));
-    session->Key(QStringLiteral("Return")); // past 全部企业 and the line: 李四
+    for (int i = 0; i < li; ++i)
+        session->Key(QStringLiteral("Down"));
+    session->Key(QStringLiteral("Return"));
     EXPECT_TRUE(WaitUntil([&] { return ChosenOfficer() == QStringLiteral("李四"); }))
         << "the officer chosen in the panel's menu was not kept: " << ChosenOfficer().toStdString();
 
     const QString autostart = session->Home() + QStringLiteral("/.config/autostart/ruvo.desktop");
     ASSERT_FALSE(QFile::exists(autostart));
-    OpenMenu();
-    session->MoveMouse(kLoginStartItem);
-    session->Click(kLoginStartItem);
-    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(autostart); })) << "登录时启动 chosen in the panel, no entry";
+    const auto again = OpenMenu();
+    ASSERT_TRUE(again);
+    const auto loginStart = again->Place(QStringLiteral("登录时启动"));
+    ASSERT_TRUE(loginStart);
+    session->MoveMouse(*loginStart);
+    session->Click(*loginStart);
+    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(autostart); }))
+        << "登录时启动 chosen in the panel, no entry";
 
-    OpenMenu();
-    session->Screenshot(ArtifactName(QStringLiteral("2_login_start_checked")), kMenu);
+    const auto checked = OpenMenu();
+    ASSERT_TRUE(checked);
+    session->Screenshot(ArtifactName(QStringLiteral("2_login_start_checked")), checked->drawn.frame);
+    for (const MenuEntry &entry : checked->served) {
+        if (entry.label == QStringLiteral("登录时启动")) {
+            EXPECT_TRUE(entry.properties.contains(QStringLiteral("'toggle-state': <1>")))
+                << "the menu opened again serves it unchecked";
+        }
+    }
     session->Key(QStringLiteral("Escape"));
     const QString output = ruvo->Output();
     EXPECT_FALSE(output.contains(QStringLiteral("UnknownMethod"))) << output.toStdString();
