@@ -55,7 +55,9 @@ class TransferProgress {
     // Goes on while the officer has not cancelled.
     bool Report(qint64 done, qint64 total) {
         dialog_.setValue(total > 0 ? int(std::min<qint64>(1000, done * 1000 / total)) : 0);
-        QApplication::processEvents();
+        // Until the modal dialog shows, a click or key would reach the window and run its
+        // statement inside the transfer's transaction: it waits for the dialog, which holds it.
+        QApplication::processEvents(dialog_.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         return !dialog_.wasCanceled();
     }
 
