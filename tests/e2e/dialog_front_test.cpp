@@ -47,15 +47,16 @@ class DialogFront : public DesktopTest {
         StartTray();
     }
 
-    // Opens the tray menu and chooses its first item, "导入…", with the keyboard.
+    // Opens the tray menu and chooses its first item, "导入…". Clicked rather than keyed: the
+    // keyboard reaches a menu over a narrowed window only once the menu has grabbed it, a
+    // moment nothing outside the program can see.
     void ChooseImport(const RuvoInstance &ruvo, XWindow form) const {
         const auto icon = ruvo.WaitForTrayIcon(); // where it stands now
         ASSERT_TRUE(icon);
         session->Click(icon->Centre(), 3);
-        ASSERT_TRUE(WaitForTrayMenu(ruvo.Pid(), form, icon->window))
-            << "a right press on the tray icon opened no menu";
-        session->Key(QStringLiteral("Down"));
-        session->Key(QStringLiteral("Return"));
+        const auto menu = WaitForTrayMenu(ruvo.Pid(), form, icon->window);
+        ASSERT_TRUE(menu) << "a right press on the tray icon opened no menu";
+        session->Click(FirstMenuItem(*menu));
     }
 
     // The dialog or box is mapped, above the form (when the form is shown) and has the focus.
