@@ -42,6 +42,22 @@ class DesktopTest : public testing::Test {
         return geometry;
     }
 
+    // The menu a right press on the tray icon opened, once it is mapped (it has the keyboard
+    // from then on): the program's one visible window besides the form and the icon.
+    std::optional<QRect> WaitForTrayMenu(qint64 pid, XWindow form, XWindow icon) const {
+        std::optional<QRect> menu;
+        WaitUntil([&] {
+            for (XWindow candidate : session->VisibleWindows(pid)) {
+                const auto info = session->Info(candidate);
+                if (candidate != form && candidate != icon && info && info->viewable &&
+                    info->geometry.width() > 10 && info->geometry.height() > 10)
+                    menu = info->geometry;
+            }
+            return menu.has_value();
+        });
+        return menu;
+    }
+
     std::unique_ptr<XSession> session;
     ProgramFolder folder;
 };

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <algorithm>
 
@@ -48,12 +47,16 @@ class DialogFront : public DesktopTest {
         StartTray();
     }
 
-    // Opens the tray menu and chooses its first item, "导入…", with the keyboard.
-    void ChooseImport(const DockedIcon &icon) const {
-        session->Click(icon.Centre(), 3);
-        QThread::msleep(500); // the menu takes the keyboard once it is up
-        session->Key(QStringLiteral("Down"));
-        session->Key(QStringLiteral("Return"));
+    // Opens the tray menu and chooses its first item, "导入…". Clicked rather than keyed: the
+    // keyboard reaches a menu over a narrowed window only once the menu has grabbed it, a
+    // moment nothing outside the program can see.
+    void ChooseImport(const RuvoInstance &ruvo, XWindow form) const {
+        const auto icon = ruvo.WaitForTrayIcon(); // where it stands now
+        ASSERT_TRUE(icon);
+        session->Click(icon->Centre(), 3);
+        const auto menu = WaitForTrayMenu(ruvo.Pid(), form, icon->window);
+        ASSERT_TRUE(menu) << "a right press on the tray icon opened no menu";
+        session->Click(FirstMenuItem(*menu));
     }
 
     // The dialog or box is mapped, above the form (when the form is shown) and has the focus.
@@ -72,6 +75,10 @@ TEST_F(DialogFront, TheImportDialogAndItsSummaryBoxComeUpInFrontWithTheFocus) {
     }
     for (const bool narrowed : {false, true}) {
         SCOPED_TRACE(narrowed ? "window narrowed" : "window shown");
+        // The earlier run's icon gone from the tray first: the tray moves the icons left when
+        // one leaves, and the new one would not stay where it was found.
+        ASSERT_TRUE(WaitUntil([&] { return session->DockedIcons().empty(); }))
+            << "the earlier run's icon stayed in the tray";
         const auto ruvo = Start();
         const auto icon = ruvo->WaitForTrayIcon();
         const auto form = ruvo->WaitForWindow();
@@ -83,7 +90,7 @@ TEST_F(DialogFront, TheImportDialogAndItsSummaryBoxComeUpInFrontWithTheFocus) {
             ASSERT_TRUE(WaitUntil([&] { return !session->Info(*form)->viewable; }));
         }
 
-        ChooseImport(*icon);
+        ASSERT_NO_FATAL_FAILURE(ChooseImport(*ruvo, *form));
         const auto dialog = WaitForBox(*session, ruvo->Pid(), *form, QStringLiteral("导入登记簿"));
         ASSERT_TRUE(dialog) << "no file dialog";
         ExpectInFront(*dialog, *form, !narrowed);

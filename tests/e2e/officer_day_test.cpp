@@ -93,16 +93,7 @@ class OfficerDay : public DesktopTest {
         ASSERT_TRUE(icon);
         session->Click(icon->Centre(), 3);
         // "退出" is the menu's last item.
-        std::optional<QRect> menu;
-        WaitUntil([&] {
-            for (XWindow w : session->VisibleWindows(ruvo->Pid())) {
-                const auto info = session->Info(w);
-                if (w != form && w != icon->window && info && info->viewable && info->geometry.width() > 10 &&
-                    info->geometry.height() > 10)
-                    menu = info->geometry;
-            }
-            return menu.has_value();
-        });
+        const std::optional<QRect> menu = WaitForTrayMenu(ruvo->Pid(), form, icon->window);
         ASSERT_TRUE(menu) << "no tray menu";
         Shot(QStringLiteral("6_menu"));
         session->Click(LastMenuItem(*menu));

@@ -136,17 +136,7 @@ TEST_F(WindowAndTray, QuitFromTheTrayMenuEndsWithCodeZeroAndNoIconLeft) {
     ASSERT_TRUE(window && icon.window && WaitForMapped(window));
 
     session->Click(icon.Centre(), 3);
-    // The menu is the program's one visible window besides the form and the icon.
-    std::optional<QRect> menu;
-    WaitUntil([&] {
-        for (XWindow candidate : session->VisibleWindows(ruvo->Pid())) {
-            const auto info = session->Info(candidate);
-            if (candidate != window && candidate != icon.window && info && info->viewable &&
-                info->geometry.width() > 10 && info->geometry.height() > 10)
-                menu = info->geometry;
-        }
-        return menu.has_value();
-    });
+    const std::optional<QRect> menu = WaitForTrayMenu(ruvo->Pid(), window, icon.window);
     ASSERT_TRUE(menu) << "a right press on the tray icon opened no menu";
     // Opened at the cursor, moved only as far as the screen's edges require.
     EXPECT_TRUE(menu->adjusted(-1, -1, 1, 1).contains(icon.Centre()))

@@ -133,13 +133,21 @@ bool XSession::StartWindowManager() {
     // A window manager announces itself on the root window.
     if (WaitUntil(
             [&] {
-                return Tool(QStringLiteral("xprop"),
+                return windowManager_.state() != QProcess::Running ||
+                       Tool(QStringLiteral("xprop"),
                             {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                    .contains(QStringLiteral("window id"));
+                           .contains(QStringLiteral("window id"));
             },
-            startMs))
+            startMs) &&
+        windowManager_.state() == QProcess::Running)
         return true;
-    error_ = QStringLiteral("openbox did not take the screen");
+    // One that gave up says why.
+    error_ = windowManager_.state() == QProcess::Running
+                 ? QStringLiteral("openbox did not take the screen")
+                 : QStringLiteral("openbox ended on %1: %2")
+                       .arg(display_, QString::fromLocal8Bit(windowManager_.readAllStandardError() +
+                                                             windowManager_.readAllStandardOutput())
+                                          .trimmed());
     return false;
 }
 

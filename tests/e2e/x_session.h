@@ -104,10 +104,13 @@ class XSession {
     QProcess server_, windowManager_, tray_;
 };
 
-// A point inside the last item of a pop-up menu lying at `menu`: items are a dozen pixels
+// A point inside the last (first) item of a pop-up menu lying at `menu`: items are a dozen pixels
 // high or more, and the menu's frame a few pixels.
 inline QPoint LastMenuItem(const QRect &menu) {
     return {menu.center().x(), menu.bottom() - 8};
+}
+inline QPoint FirstMenuItem(const QRect &menu) {
+    return {menu.center().x(), menu.top() + 8};
 }
 
 // Polls `condition` until it holds or `timeoutMs` passed; true when it held.

@@ -84,6 +84,22 @@ INSTANTIATE_TEST_SUITE_P(Office, RefreshElsewhere, ::testing::Values(When::AtSta
                              return std::string(info.param == When::AtStart ? "AtStart" : "AtTheDayChange");
                          });
 
+// A refresh's keyed select asks for the changed rows' keys and order values alone.
+const QRegularExpression &KeyedSelect() {
+    static const QRegularExpression select(
+        QStringLiteral("^select id,\"gmrq\" from \"dat\" where id in \\(([^)]*)\\)$"));
+    return select;
+}
+
+// The rows the refreshes among `sent` asked for by key, in all.
+int KeyedRowsAsked(const QStringList &sent) {
+    int rows = 0;
+    for (const QString &statement : sent)
+        if (const QRegularExpressionMatch m = KeyedSelect().match(statement); m.hasMatch())
+            rows += int(m.captured(1).count(QLatin1Char('$')));
+    return rows;
+}
+
 // What one refresh of changed rows may send: the keyed select, and for each changed row the
 // probes of a binary search for its place among the `listed` others.
 int StatementsForChangedRows(int changed, int listed) {
@@ -142,15 +158,18 @@ TEST_F(OfficeFollow, AColleaguesSaveReachesAnIdleListingWithoutReadingItWhole) {
     AddServerRow(QStringLiteral("NEW"), 60);
     other->Exec(QStringLiteral("update dat set gmrq = current_date - 49, gmts = 49 where qysh = 'R010'"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Query1->RecordCount() == 201; }, kEventMs));
+    // Both changes placed: the refreshes asked for the two rows by key (the saves may come as
+    // one notice or two). Looking for a row through the listing before then would read every
+    // row above its old place, a read of the test's own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return KeyedRowsAsked(log.SinceMark()) >= 2; }, kEventMs))
+        << log.SinceMark().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(form->Query1->RecordCount(), 201);
     EXPECT_EQ(DisplayRowOf(QStringLiteral("NEW")), 0) << "the oldest purchase stands first";
     EXPECT_EQ(AlertLevel, 3);
     EXPECT_EQ(shell.Count(ShellCall::Kind::AddIcon), 1);
     EXPECT_EQ(CurrentTaxNo(), current);
-    // R010 now stands among the rows bought 49 days ago, first of them as the oldest row. (Its
-    // new values may show before its own notice has come: another row's brought them in.)
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DisplayRowOf(QStringLiteral("R010")) == 1; }, kEventMs))
-        << "the moved row stayed at " << DisplayRowOf(QStringLiteral("R010"));
+    // R010 now stands among the rows bought 49 days ago, first of them as the oldest row.
+    EXPECT_EQ(DisplayRowOf(QStringLiteral("R010")), 1);
     EXPECT_EQ(ShownDayCount(QStringLiteral("R010")), 49);
     EXPECT_EQ(DisplayRowOf(QStringLiteral("R049")), 2);
     EXPECT_TRUE(boxes.Texts().empty());
@@ -158,10 +177,7 @@ TEST_F(OfficeFollow, AColleaguesSaveReachesAnIdleListingWithoutReadingItWhole) {
     // Read: the changed rows and what the screen shows, a screenful for each refresh (the two
     // saves may come as one notice or two), never the listing whole.
     const QStringList sent = log.SinceMark();
-    // A refresh's keyed select asks for the changed rows' keys and order values alone.
-    const int refreshes = int(
-        sent.filter(QRegularExpression(QStringLiteral("^select id,\"gmrq\" from \"dat\" where id in \\(")))
-            .size());
+    const int refreshes = int(sent.filter(KeyedSelect()).size());
     ASSERT_GE(refreshes, 1) << sent.join(QLatin1Char('\n')).toStdString();
     ASSERT_LE(refreshes, 2) << sent.join(QLatin1Char('\n')).toStdString();
     const int screenful = db_detail::ChunkCache::kChunkRows; // the grid's rows are read a chunk at a time
