@@ -28,7 +28,9 @@ class HistoryCommandLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(HistoryCommandLines, AreReadAsTheHistoryOrRefused) {
     const LineCase &c = GetParam();
-    if (const auto line = ReadAsMode(c.arguments, c.mode)) EXPECT_EQ(line->taxNo, c.taxNo);
+    if (const auto line = ReadAsMode(c.arguments, c.mode)) {
+        EXPECT_EQ(line->taxNo, c.taxNo);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
