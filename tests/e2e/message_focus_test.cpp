@@ -2,9 +2,9 @@
 // control that had it, and a click into a field of the window takes the focus whatever held it
 // before. Met with the file register held by another program, which the box says in the
 // program's words while the grid keeps its rows.
-#include "desktop_test.h"
 #include "grid_ink.h"
 #include "message_boxes.h"
+#include "tray_window_test.h"
 #include "window_places.h"
 
 #include <QImage>
@@ -33,24 +33,13 @@ class HeldRegister {
     bool held_ = false;
 };
 
-class MessageFocus : public DesktopTest {
+class MessageFocus : public TrayWindowTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        WriteRows({{kOverdue, QStringLiteral("Laohu"), {}, {}, TodayDayNumber() - 58, 58, QStringLiteral("张三")}});
-        StartTray();
-        ruvo = Start();
-        const auto window = ruvo->WaitForWindow();
-        ASSERT_TRUE(window) << ruvo->Output().toStdString();
-        form = *window;
-        const auto geometry = WaitForMapped(form);
-        ASSERT_TRUE(geometry);
-        origin = geometry->topLeft();
-        ASSERT_TRUE(ruvo->WaitForTrayIcon()) << "no tray icon";
+        StartOnRegister({{kOverdue, QStringLiteral("Laohu"), {}, {}, TodayDayNumber() - 58, 58, QStringLiteral("张三")}});
     }
-
-    void ClickInWindow(QPoint at) const { session->Click(origin + at); }
 
     // Red ink of the overdue row in the grid, as the screen shows it.
     int GridInk(const QString &step) const {
@@ -77,10 +66,6 @@ class MessageFocus : public DesktopTest {
                                  .section(QLatin1Char(' '), 0, 0);
         session->Tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), root});
     }
-
-    std::unique_ptr<RuvoInstance> ruvo;
-    XWindow form = 0;
-    QPoint origin;
 };
 
 TEST_F(MessageFocus, TheBoxGivesTheFocusBackAndAClickIntoAFieldTakesIt) {

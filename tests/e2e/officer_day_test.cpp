@@ -1,10 +1,10 @@
 // An officer's short day with the program as installed: entry mode, a lookup and save by
 // Enter alone, a new enterprise, stray keys in the alert view, an overdue one brought back,
 // a date the register refuses, then "退出" from the tray menu and the register read back.
-#include "desktop_test.h"
 #include "message_boxes.h"
 #include "notebook_colour.h"
 #include "officer_day_row_print.h"
+#include "tray_window_test.h"
 #include "window_places.h"
 
 #include <QImage>
@@ -40,24 +40,13 @@ RegisterRow BoughtToday(RegisterRow row) {
 
 } // namespace
 
-class OfficerDay : public DesktopTest {
+class OfficerDay : public TrayWindowTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        WriteRows(Register());
-        StartTray();
-        ruvo = Start();
-        const auto window = ruvo->WaitForWindow();
-        ASSERT_TRUE(window) << ruvo->Output().toStdString();
-        form = *window;
-        const auto geometry = WaitForMapped(form);
-        ASSERT_TRUE(geometry);
-        origin = geometry->topLeft();
-        ASSERT_TRUE(ruvo->WaitForTrayIcon()) << "no tray icon";
+        StartOnRegister(Register());
     }
-
-    void ClickInWindow(QPoint at) const { session->Click(origin + at); }
 
     void Enter(int times) const {
         for (int i = 0; i < times; ++i)
@@ -98,10 +87,6 @@ class OfficerDay : public DesktopTest {
         Shot(QStringLiteral("6_menu"));
         session->Click(LastMenuItem(*menu));
     }
-
-    std::unique_ptr<RuvoInstance> ruvo;
-    XWindow form = 0;
-    QPoint origin;
 };
 
 TEST_F(OfficerDay, LookupsSavesARefusedDateAndTheTrayIcon) {

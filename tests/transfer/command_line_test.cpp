@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "support/command_line_case.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,18 @@ struct Case {
 };
 
 void PrintTo(const Case &c, std::ostream *os) {
-    *os << '[' << c.arguments.join(QLatin1Char(' ')).toStdString() << ']';
+    PrintArguments(c.arguments, os);
 }
 
 class CommandLines : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CommandLines, AreReadAsTheirModeOrRefused) {
     const Case &c = GetParam();
-    const CommandLine line = ReadCommandLine(c.arguments);
-    EXPECT_EQ(line.mode, c.mode) << line.problem.toStdString();
-    if (c.mode == Mode::Invalid) {
-        EXPECT_FALSE(line.problem.isEmpty());
-        return;
-    }
-    EXPECT_EQ(line.file, c.file);
-    EXPECT_EQ(line.dryRun, c.dryRun);
-    EXPECT_EQ(line.narrowed, c.narrowed);
+    const auto line = ReadAsMode(c.arguments, c.mode);
+    if (!line) return;
+    EXPECT_EQ(line->file, c.file);
+    EXPECT_EQ(line->dryRun, c.dryRun);
+    EXPECT_EQ(line->narrowed, c.narrowed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,3 +1,4 @@
+#include "register_workbook.h"
 #include "transfer/workbook_cells.h"
 #include "transfer/workbook_reader.h"
 #include "transfer_files.h"
@@ -41,14 +42,7 @@ TEST(SpreadsheetProgram, AnXlsItSavesReadsAsTheWorkbookItCameFrom) {
     if (office.isEmpty()) GTEST_SKIP() << "no spreadsheet program installed (scripts/setup installs one)";
     TransferFolder folder;
     const QString xlsx = folder.FilePath(QStringLiteral("register.xlsx"));
-    lxw_workbook *book = workbook_new(xlsx.toUtf8().constData());
-    lxw_worksheet *notes = workbook_add_worksheet(book, "填表说明");
-    worksheet_write_string(notes, 0, 0, "2026年某分局发票购买登记表", nullptr);
-    lxw_worksheet *sheet = workbook_add_worksheet(book, "登记簿");
-    lxw_format *zeros = workbook_add_format(book), *phone = workbook_add_format(book), *date = workbook_add_format(book);
-    format_set_num_format(zeros, "000000000000000");
-    format_set_num_format(phone, "\"0531-\"00000000");
-    format_set_num_format(date, "yyyy-mm-dd");
+    const auto [book, sheet, zeros, phone, date] = NewRegisterWorkbook(xlsx, "填表说明", "2026年某分局发票购买登记表");
     const char *titles[] = {"序号", "企业税号", "企业名称", "联系电话", "购买日期", "购买天数"};
     for (int c = 0; c < 6; ++c)
         worksheet_write_string(sheet, 0, lxw_col_t(c), titles[c], nullptr);

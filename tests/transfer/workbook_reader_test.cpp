@@ -1,5 +1,6 @@
 #include "biff8_file.h"
 #include "raw_xlsx.h"
+#include "register_workbook.h"
 #include "transfer/workbook_cells.h"
 #include "transfer/workbook_reader.h"
 #include "transfer/xlsx_parts.h"
@@ -154,14 +155,7 @@ TEST(XlsSheets, AreListedByNameAndEachReadOnItsOwnOnTheWorkbooksDayScale) {
 TEST(XlsxSheets, ShowZeroPaddedNumbersAndFormulaResultsOnEverySheet) {
     TransferFolder folder;
     const QString path = folder.FilePath(QStringLiteral("shown.xlsx"));
-    lxw_workbook *book = workbook_new(path.toUtf8().constData());
-    lxw_worksheet *notes = workbook_add_worksheet(book, "说明");
-    worksheet_write_string(notes, 0, 0, "请填第二张表", nullptr);
-    lxw_worksheet *sheet = workbook_add_worksheet(book, "登记簿");
-    lxw_format *zeros = workbook_add_format(book), *phone = workbook_add_format(book), *date = workbook_add_format(book);
-    format_set_num_format(zeros, "000000000000000");
-    format_set_num_format(phone, "\"0531-\"00000000");
-    format_set_num_format(date, "yyyy-mm-dd");
+    const auto [book, sheet, zeros, phone, date] = NewRegisterWorkbook(path, "说明", "请填第二张表");
     worksheet_write_number(sheet, 0, 0, 23456789012345, zeros);
     worksheet_write_number(sheet, 0, 1, 88889999, phone);
     worksheet_write_formula_num(sheet, 0, 2, "=DATE(2026,1,31)", date, double(DayOf(2026, 1, 31)));

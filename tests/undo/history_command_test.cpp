@@ -3,6 +3,7 @@
 #include "undo_register.h"
 
 #include "app/command_line.h"
+#include "support/command_line_case.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,17 +21,16 @@ struct LineCase {
 };
 
 void PrintTo(const LineCase &c, std::ostream *os) {
-    *os << '[' << c.arguments.join(QLatin1Char(' ')).toStdString() << ']';
+    PrintArguments(c.arguments, os);
 }
 
 class HistoryCommandLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(HistoryCommandLines, AreReadAsTheHistoryOrRefused) {
     const LineCase &c = GetParam();
-    const CommandLine line = ReadCommandLine(c.arguments);
-    EXPECT_EQ(line.mode, c.mode) << line.problem.toStdString();
-    if (c.mode == Mode::Invalid) EXPECT_FALSE(line.problem.isEmpty());
-    else EXPECT_EQ(line.taxNo, c.taxNo);
+    if (const auto line = ReadAsMode(c.arguments, c.mode)) {
+        EXPECT_EQ(line->taxNo, c.taxNo);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

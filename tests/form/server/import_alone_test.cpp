@@ -5,25 +5,11 @@
 
 #include "db/database.h"
 
-#include <QApplication>
-#include <QFileDialog>
 #include <QTimer>
 
 namespace {
 
 constexpr int kRows = 3000; // long enough for its progress to let events through many times
-
-void AnswerFileDialog(const QString &path) {
-    QTimer::singleShot(0, [path] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible()) {
-                dialog->selectFile(path);
-                QMetaObject::invokeMethod(dialog, "accept");
-                return;
-            }
-        ADD_FAILURE() << "no file dialog open";
-    });
-}
 
 class ImportAlone : public ServerProgramTest {
   protected:

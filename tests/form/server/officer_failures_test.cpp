@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
@@ -45,18 +44,6 @@ void PrintTo(Failure failure, std::ostream *os) {
 
 const QString kNewTaxNo = QStringLiteral("91110000NEW0000");
 
-// Answers the next file dialog with `path`, as an officer would.
-void AnswerFileDialog(const QString &path) {
-    QTimer::singleShot(0, [path] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible()) {
-                dialog->selectFile(path);
-                QMetaObject::invokeMethod(dialog, "accept");
-                return;
-            }
-        ADD_FAILURE() << "no file dialog open";
-    });
-}
 const QString kUnconfirmed = QStringLiteral("无法确认是否已保存，请查看登记簿后再提交");
 const QString kLostNotSaved = QStringLiteral(
     "保存时与登记簿服务器的连接断开了，登记簿里没有这次的内容：这次没有保存，填写的内容还在，请再提交一次。");

@@ -3,10 +3,13 @@
 #include "register/server_schema.h"
 #include "ui/idle_refresh.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 ChosenRegister::ChosenRegister(const QString &connection) {
     qputenv("RUVO_REGISTER", connection.toUtf8());
@@ -20,6 +23,18 @@ QString ServerSocketFolder() {
     const QRegularExpressionMatch host =
         QRegularExpression(QStringLiteral("host=(\\S+)")).match(SharedServerConnection());
     return host.captured(1);
+}
+
+void AnswerFileDialog(const QString &path) {
+    QTimer::singleShot(0, [path] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible()) {
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+                return;
+            }
+        ADD_FAILURE() << "no file dialog open";
+    });
 }
 
 ServerProgramTest::ServerProgramTest()

@@ -68,3 +68,6 @@ inline void PrintTo(const QString &text, std::ostream *os) {
 
 // The folder of the test server's socket.
 QString ServerSocketFolder();
+
+// Answers the next file dialog with `path`, as an officer would.
+void AnswerFileDialog(const QString &path);
