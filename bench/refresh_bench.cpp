@@ -29,9 +29,21 @@ constexpr int kSaveEveryMs = 20;
 
 struct RefreshSession : RuvoSession {
     explicit RefreshSession(int rows)
-        : RuvoSession(rows, MakeServerRegisterDatabase(GeneratedServerRegister(rows))),
-          raw(GeneratedServerRegister(rows)) {}
+        : RefreshSession(rows, GeneratedServerRegister(rows), MakeServerRegisterDatabase(GeneratedServerRegister(rows))) {}
+    RefreshSession(int rows, const QString &connection, std::shared_ptr<TDatabase> database)
+        : RuvoSession(rows, std::move(database)), raw(connection), connection(connection) {}
     LibpqBaseline raw;
+    QString connection;
+};
+
+// A copy of the register with the history taken away: what the history costs the refresh.
+struct RefreshWithoutHistory : RefreshSession {
+    explicit RefreshWithoutHistory(int rows) : RefreshWithoutHistory(rows, CopyWithoutHistory(rows)) {}
+    RefreshWithoutHistory(int rows, const QString &connection)
+        : RefreshSession(rows, connection, TDatabase::Server(connection)) {}
+    static QString CopyWithoutHistory(int rows) {
+        return WithoutHistory(CopyOfServerRegister(QStringLiteral("refresh_plain"), rows));
+    }
 };
 
 // Another officer's program saving a row now and then, each save timed, until told to stop.
@@ -68,14 +80,14 @@ void Report(benchmark::State &state, const std::vector<double> &saves) {
     state.counters["save_worst_ms"] = saves.empty() ? -1 : saves.back();
 }
 
-template <bool Stepped> void SaveDuringRefresh(benchmark::State &state, int rows) {
-    RefreshSession &s = SessionFor<RefreshSession>(rows);
+template <bool Stepped, class Session = RefreshSession> void SaveDuringRefresh(benchmark::State &state, int rows) {
+    Session &s = SessionFor<Session>(rows);
     std::vector<double> all;
     for (auto _ : state) {
         state.PauseTiming();
         LibpqBaseline::Clear(s.raw.Run(kYesterdays));
         state.ResumeTiming();
-        Colleague colleague(GeneratedServerRegister(rows), rows);
+        Colleague colleague(s.connection, rows);
         if constexpr (Stepped) {
             TSteppedUpdate refresh(*s.database, QString::fromLatin1(kDayCountRefresh),
                                    QString::fromLatin1(kDayCountKeys),
@@ -100,6 +112,13 @@ void RegisterRefreshBenchmarks(int rows) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);
+    benchmark::RegisterBenchmark(("pg.SaveDuringRefresh/nohistory/" + std::to_string(rows)).c_str(),
+                                 [rows](benchmark::State &state) {
+                                     SaveDuringRefresh<true, RefreshWithoutHistory>(state, rows);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
     benchmark::RegisterBenchmark(("pg.SaveDuringRefresh/libpq/" + std::to_string(rows)).c_str(),
                                  [rows](benchmark::State &state) { SaveDuringRefresh<false>(state, rows); })
         ->Unit(benchmark::kMillisecond)
@@ -109,4 +128,5 @@ void RegisterRefreshBenchmarks(int rows) {
 
 void ReleaseRefreshBenchmarks() {
     CurrentSession<RefreshSession>().reset();
+    CurrentSession<RefreshWithoutHistory>().reset();
 }

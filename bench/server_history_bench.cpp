@@ -23,12 +23,7 @@ std::shared_ptr<TDatabase> CopyOfRegister(const QString &name, bool history) {
         database->Connect();
         return database;
     }
-    RawConnection raw(connection);
-    for (const char *sql : {"DROP TRIGGER dat_history_inserted ON dat", "DROP TRIGGER dat_history_updated ON dat",
-                            "DROP TRIGGER dat_history_deleted ON dat", "DROP FUNCTION ruvo_dat_history()",
-                            "DROP TABLE dat_history"})
-        raw.Exec(QString::fromLatin1(sql));
-    auto database = TDatabase::Server(connection);
+    auto database = TDatabase::Server(WithoutHistory(connection));
     database->Connect();
     return database;
 }

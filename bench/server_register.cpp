@@ -102,6 +102,15 @@ QString CopyOfServerRegister(const QString &name, int rows) {
     return Server()->Connection(name);
 }
 
+QString WithoutHistory(const QString &connection) {
+    RawConnection raw(connection);
+    for (const char *sql : {"DROP TRIGGER dat_history_inserted ON dat", "DROP TRIGGER dat_history_updated ON dat",
+                            "DROP TRIGGER dat_history_deleted ON dat", "DROP FUNCTION ruvo_dat_history()",
+                            "DROP TABLE dat_history"})
+        raw.Exec(QString::fromLatin1(sql));
+    return connection;
+}
+
 void DropServerRegister(const QString &name) {
     RawConnection(Server()->Connection(QStringLiteral("postgres")))
         .Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));

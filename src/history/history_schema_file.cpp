@@ -47,6 +47,10 @@ constexpr char kUpdatedValues[] = R"('update',new.rowid,new.qysh,
     CASE WHEN old.gmrq IS NOT new.gmrq THEN old.gmrq END, CASE WHEN old.gmrq IS NOT new.gmrq THEN new.gmrq END,
     CASE WHEN old.gmts IS NOT new.gmts THEN old.gmts END, CASE WHEN old.gmts IS NOT new.gmts THEN new.gmts END,
     CASE WHEN old.glry IS NOT new.glry THEN old.glry END, CASE WHEN old.glry IS NOT new.glry THEN new.glry END)";
+// Only an update naming a column an entry is about reaches the trigger: the day's refresh, which
+// sets the day count alone, is not slowed by the history at all. (SQLite matches the names as
+// written in the statement, hence the key's three names.)
+constexpr char kUpdatedOf[] = "UPDATE OF qysh,qymc,frxm,lxdh,gmrq,glry,rowid,oid,_rowid_";
 constexpr char kUpdatedWhen[] = R"(
 WHEN old.qysh IS NOT new.qysh OR old.qymc IS NOT new.qymc OR old.frxm IS NOT new.frxm
   OR old.lxdh IS NOT new.lxdh OR old.gmrq IS NOT new.gmrq OR old.glry IS NOT new.glry
@@ -75,7 +79,7 @@ QString FileRowTriggers() {
                write.arg(QLatin1String(columns), QLatin1String(values));
     };
     return trigger("inserted", "INSERT", "", kInsertedColumns, kInsertedValues) +
-           trigger("updated", "UPDATE", kUpdatedWhen, kUpdatedColumns, kUpdatedValues) +
+           trigger("updated", kUpdatedOf, kUpdatedWhen, kUpdatedColumns, kUpdatedValues) +
            trigger("deleted", "DELETE", "", kDeletedColumns, kDeletedValues);
 }
 

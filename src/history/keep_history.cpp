@@ -51,6 +51,7 @@ struct Found {
     bool table = false;
     bool whole = false; // every column there
     bool triggers = false;
+    bool current = false; // the update's trigger leaves a change of the day count alone
 };
 
 Found LookAtFile(TDatabase &database) {
@@ -62,6 +63,8 @@ Found LookAtFile(TDatabase &database) {
     found.triggers = Count(engine, QStringLiteral("select count(*) from sqlite_master where type='trigger' "
                                                   "and name in %1")
                                        .arg(QLatin1String(kFileTriggerNames))) == 4;
+    found.current = Count(engine, QStringLiteral("select count(*) from sqlite_master where type='trigger' and "
+                                                 "name='dat_history_updated' and sql like '%AFTER UPDATE OF %'")) == 1;
     return found;
 }
 
@@ -76,6 +79,8 @@ Found LookAtServer(TDatabase &database) {
     found.triggers = Count(engine, QStringLiteral("select count(*) from pg_trigger where tgrelid=to_regclass('dat') "
                                                   "and tgname in %1")
                                        .arg(QLatin1String(kTriggerNames))) == 3;
+    found.current = Count(engine, QStringLiteral("select count(*) from pg_trigger where tgrelid=to_regclass('dat') "
+                                                 "and tgname='dat_history_updated' and tgtype & 1 = 1")) == 1;
     return found;
 }
 
@@ -91,7 +96,7 @@ void KeepFileHistory(TDatabase &database, HistoryConnection &connection) {
             database.TryExecDirect(QString::fromLatin1(kFileHistoryDropTriggers));
             connection.offReason = kDamagedText;
             return;
-        } else if (!found.triggers && database.TryExecDirect(FileHistoryTriggers())) {
+        } else if (!(found.triggers && found.current) && database.TryExecDirect(FileHistoryTriggers())) {
             found = LookAtFile(database);
         }
         if (!(found.whole && found.triggers)) {
@@ -126,7 +131,8 @@ bool OwnsRegister(TDatabase &database) {
 
 void KeepServerHistory(TDatabase &database, HistoryConnection &connection) {
     Found found = LookAtServer(database);
-    if (!found.table || !found.triggers) {
+    // Triggers of an earlier shape are replaced when this role may; until then they keep it.
+    if (!found.table || !found.triggers || !found.current) {
         if (!database.TryExecDirect(QString::fromUtf8(kServerHistorySchema))) {
             found = LookAtServer(database); // another officer's program may have made it meanwhile
             if (!found.table || !found.triggers) {

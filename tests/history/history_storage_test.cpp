@@ -175,6 +175,9 @@ TEST_P(HistoryStorage, TheDayCountRefreshIsNoHistoryButAPurchaseDateIs) {
     const QStringList changes = LastChanges();
     ASSERT_EQ(changes.size(), 1);
     EXPECT_TRUE(changes[0].startsWith("gmrq:")) << changes[0].toStdString();
+    // The refresh costs the history nothing: an update of the day count alone never gets to it.
+    EXPECT_FALSE(other.ReachesTheHistory(QStringLiteral("update dat set gmts=gmts+1")));
+    EXPECT_TRUE(other.ReachesTheHistory(QStringLiteral("update dat set gmts=gmts+1, glry='某人'")));
 }
 
 TEST_P(HistoryStorage, AnImportIsOneOperationAndADryRunLeavesNoTrace) {

@@ -103,6 +103,30 @@ TEST_P(OldRegister, GainsTheHistoryOnFirstOpenAndKeepsEveryoneSChanges) {
     EXPECT_EQ(other.Scalar(QStringLiteral("select count(*) from dat_history")), "2");
 }
 
+// An earlier version's trigger on updates came to every update, the day's refresh too.
+TEST_P(OldRegister, AnEarlierUpdateTriggerIsReplacedAtOpenAndTheRefreshNoLongerReachesIt) {
+    Open()->Disconnect();
+    {
+        OtherProgram other(GetParam(), Target());
+        other.Exec(GetParam() == TEngine::File ? QStringLiteral("DROP TRIGGER dat_history_updated")
+                                               : QStringLiteral("DROP TRIGGER dat_history_updated ON dat"));
+        other.Exec(GetParam() == TEngine::File
+                       ? QStringLiteral("CREATE TRIGGER dat_history_updated AFTER UPDATE ON dat BEGIN "
+                                        "INSERT INTO dat_history (kind,row_key) VALUES ('update',new.rowid); END")
+                       : QStringLiteral("CREATE TRIGGER dat_history_updated AFTER UPDATE ON dat REFERENCING OLD TABLE "
+                                        "AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION "
+                                        "ruvo_dat_history()"));
+        ASSERT_TRUE(other.ReachesTheHistory(QStringLiteral("update dat set gmts=1")));
+    }
+    auto database = Open();
+    EXPECT_TRUE(HistoryKept(*database));
+    OtherProgram other(GetParam(), Target());
+    EXPECT_FALSE(other.ReachesTheHistory(QStringLiteral("update dat set gmts=1")));
+    Rename(QStringLiteral("OLD1"), QStringLiteral("新的触发器"));
+    EXPECT_EQ(other.Rows(QStringLiteral("select kind, new_qymc from dat_history")),
+              (std::vector<QStringList>{{QStringLiteral("update"), QStringLiteral("新的触发器")}}));
+}
+
 TEST_P(OldRegister, ADamagedHistoryTableIsToldOnceAndSavesGoOn) {
     Open()->Disconnect();
     {

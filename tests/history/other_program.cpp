@@ -34,6 +34,22 @@ QString OtherProgram::Failure(const QString &sql) {
     return text.isEmpty() ? QStringLiteral("failed") : text;
 }
 
+// The server counts the trigger function's calls in the transaction; the file's plan of the
+// statement holds a trigger's program.
+bool OtherProgram::ReachesTheHistory(const QString &update) {
+    if (!server_) {
+        for (const QStringList &step : Rows(QStringLiteral("explain ") + update))
+            if (step.at(1) == QLatin1String("Program")) return true;
+        return false;
+    }
+    const QString calls =
+        Scalar(QStringLiteral("begin; set local track_functions='pl'; %1; "
+                              "select coalesce(pg_stat_get_xact_function_calls('ruvo_dat_history'::regproc), 0)")
+                   .arg(update));
+    Exec(QStringLiteral("rollback"));
+    return calls != QLatin1String("0");
+}
+
 std::vector<QStringList> OtherProgram::Rows(const QString &sql) {
     std::vector<QStringList> rows;
     if (server_) {

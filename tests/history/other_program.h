@@ -26,6 +26,9 @@ class OtherProgram {
     QString Scalar(const QString &sql);
     // The SQLSTATE or SQLite error text of a statement expected to fail; empty when it ran.
     QString Failure(const QString &sql);
+    // Whether `update` gets to the history's trigger at all (it is not made: the server's is
+    // rolled back, the file's only planned).
+    bool ReachesTheHistory(const QString &update);
 
   private:
     TEngine engine_;
