@@ -94,25 +94,5 @@ void Year(benchmark::State &state) {
 } // namespace
 
 void RegisterHistoryBenchmarks() {
-    const std::string rows = std::to_string(kRows);
-    benchmark::RegisterBenchmark(("HistorySave/ruvo/" + rows).c_str(), [](benchmark::State &s) { Save(s, true); })
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(("HistorySave/nohistory/" + rows).c_str(), [](benchmark::State &s) { Save(s, false); })
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
-    const std::string imported = std::to_string(kImportRows);
-    benchmark::RegisterBenchmark(("HistoryImport/ruvo/" + imported).c_str(), [](benchmark::State &s) { Import(s, true); })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(("HistoryImport/nohistory/" + imported).c_str(),
-                                 [](benchmark::State &s) { Import(s, false); })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(("HistoryYear/ruvo/" + rows).c_str(), Year)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->UseRealTime();
+    RegisterHistoryBenchmarkSet({Save, Import, Year}, kRows, kImportRows);
 }

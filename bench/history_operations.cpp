@@ -92,3 +92,24 @@ YearOfAnOffice SimulateAYear(TDatabase &database, int rows) {
     }
     return year;
 }
+
+void RegisterHistoryBenchmarkSet(const HistoryBenchmarks &engine, int rows, int importRows) {
+    const std::string registerRows = std::to_string(rows);
+    const std::string imported = std::to_string(importRows);
+    for (const bool history : {true, false}) {
+        const std::string route = history ? "ruvo/" : "nohistory/";
+        benchmark::RegisterBenchmark(("HistorySave/" + route + registerRows).c_str(),
+                                     [save = engine.save, history](benchmark::State &s) { save(s, history); })
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("HistoryImport/" + route + imported).c_str(),
+                                     [import = engine.import, history](benchmark::State &s) { import(s, history); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark(("HistoryYear/ruvo/" + registerRows).c_str(), engine.year)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+}

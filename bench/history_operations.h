@@ -30,3 +30,12 @@ struct YearOfAnOffice {
     qint64 imported = 0;
 };
 YearOfAnOffice SimulateAYear(TDatabase &database, int rows);
+
+// The save, import and year benchmarks of one engine, registered under the names both engines
+// share ("HistorySave/ruvo/…", "…/nohistory/…"), so that their ratios read alike.
+struct HistoryBenchmarks {
+    void (*save)(benchmark::State &, bool history);
+    void (*import)(benchmark::State &, bool history);
+    void (*year)(benchmark::State &);
+};
+void RegisterHistoryBenchmarkSet(const HistoryBenchmarks &engine, int rows, int importRows);
