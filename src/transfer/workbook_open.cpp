@@ -46,29 +46,6 @@ class GuardedWorkbook : public Workbook {
     std::unique_ptr<Workbook> book_;
 };
 
-class SheetRecordSource : public RecordSource {
-  public:
-    SheetRecordSource(std::unique_ptr<WorkbookSheet> sheet, CellText take) : sheet_(std::move(sheet)), take_(take) {}
-    bool Next(CsvRecord &record) override {
-        if (!sheet_->Next(row_)) return false;
-        record.line = row_.line;
-        record.tooLong = row_.tooLong;
-        record.fields.resize(row_.cells.size());
-        for (std::size_t i = 0; i < row_.cells.size(); ++i) {
-            WorkbookCell &cell = row_.cells[i];
-            record.fields[i] = std::move(take_ == CellText::Shown && !cell.shown.empty() ? cell.shown : cell.text);
-        }
-        return true;
-    }
-    qint64 WorkDone() const override { return sheet_->WorkDone(); }
-    qint64 TotalWork() const override { return sheet_->TotalWork(); }
-
-  private:
-    std::unique_ptr<WorkbookSheet> sheet_;
-    CellText take_;
-    WorkbookRow row_;
-};
-
 } // namespace
 
 // libzip, zlib and Qt's XML reader are not ours: a fault in them ends a child, not ruvo.
@@ -87,16 +64,4 @@ std::unique_ptr<Workbook> OpenWorkbook(const QString &path) {
     if (start.startsWith("PK\x03\x04")) return OpenXlsxWorkbook(path);
     if (start == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return OpenXlsWorkbook(path);
     throw WorkbookError{QStringLiteral("文件不是 .xlsx 或 .xls 工作簿")};
-}
-
-std::unique_ptr<RecordSource> SheetRecords(std::unique_ptr<WorkbookSheet> sheet, CellText take) {
-    return std::make_unique<SheetRecordSource>(std::move(sheet), take);
-}
-
-std::unique_ptr<RecordSource> OpenXlsx(const QString &path) {
-    return SheetRecords(OpenXlsxWorkbook(path)->OpenSheet(0), CellText::Shown);
-}
-
-std::unique_ptr<RecordSource> OpenXls(const QString &path) {
-    return SheetRecords(OpenXlsWorkbook(path)->OpenSheet(0), CellText::Shown);
 }

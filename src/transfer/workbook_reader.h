@@ -62,12 +62,3 @@ class Workbook {
 std::unique_ptr<Workbook> OpenWorkbook(const QString &path);
 std::unique_ptr<Workbook> OpenXlsxWorkbook(const QString &path);
 std::unique_ptr<Workbook> OpenXlsWorkbook(const QString &path);
-
-// A sheet's rows as records of each cell's `text`, or of what it shows (ShownText()).
-enum class CellText { Value, Shown };
-std::unique_ptr<RecordSource> SheetRecords(std::unique_ptr<WorkbookSheet> sheet, CellText take = CellText::Value);
-
-// The first sheet's rows as records of what each cell shows: a register's columns are texts,
-// and a tax number or a phone kept as a zero-padded number is read with its zeros.
-std::unique_ptr<RecordSource> OpenXlsx(const QString &path);
-std::unique_ptr<RecordSource> OpenXls(const QString &path);
