@@ -25,7 +25,7 @@ QString ChosenOfficer() {
 
 // The distinct names the register carries, in the order an officer reads a list of names.
 QStringList OfficerNames() {
-    TBulkStatement names(*DefaultDatabase(), QString::fromLatin1(kOfficerNames));
+    TBulkStatement names(*DefaultDatabase(), QString::fromLatin1(kOfficerNames), TStatementKind::Read);
     QStringList found;
     while (names.Next()) {
         const Variant name = names.Value(0, TFieldType::ftString);

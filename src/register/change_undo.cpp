@@ -162,7 +162,8 @@ bool RowUndone(TDatabase &database, const RowChange &change, const std::vector<H
     if (!deletedAt) return false;
     TBulkStatement putBack(database, QStringLiteral("select 1 from dat_history where via='undo' and who=:who and "
                                                     "kind='insert' and id>:after and qysh=:taxno collate nocase "
-                                                    "limit 1"));
+                                                    "limit 1"),
+                           TStatementKind::Read);
     putBack.Bind(0, me);
     putBack.Bind(1, *deletedAt);
     putBack.Bind(2, change.taxNo);
@@ -216,7 +217,8 @@ RowState StateOf(TDatabase &database, const RowChange &change, const QString &me
 std::optional<qint64> NewestOwn(TDatabase &database, const QString &ways, const QString &me) {
     TBulkStatement newest(database, QStringLiteral("select op from dat_history where who=:who and via in (%1) "
                                                    "order by id desc limit 1")
-                                        .arg(ways));
+                                        .arg(ways),
+                          TStatementKind::Read);
     newest.Bind(0, me);
     if (!newest.Next()) return std::nullopt;
     const Variant op = newest.Value(0, TFieldType::ftInteger);
@@ -230,7 +232,8 @@ bool ImportUndone(TDatabase &database, qint64 op, const QString &me) {
     TBulkStatement undone(
         database, QStringLiteral("select 1 from dat_history h where h.op=:op and exists (select 1 from dat_history u "
                                  "where u.row_key=h.row_key and u.via='undo' and u.who=:who and u.id=(select "
-                                 "min(f.id) from dat_history f where f.row_key=h.row_key and f.id>h.id)) limit 1"));
+                                 "min(f.id) from dat_history f where f.row_key=h.row_key and f.id>h.id)) limit 1"),
+        TStatementKind::Read);
     undone.Bind(0, op);
     undone.Bind(1, me);
     const bool found = undone.Next();

@@ -54,7 +54,7 @@ HistoryEntry EntryOf(const TBulkStatement &row) {
 
 void ReadEach(TDatabase &database, const QString &sql, const std::vector<Variant> &params,
               const std::function<void(const HistoryEntry &)> &each) {
-    TBulkStatement statement(database, sql);
+    TBulkStatement statement(database, sql, TStatementKind::Read);
     for (size_t i = 0; i < params.size(); ++i)
         statement.Bind(int(i), params[i]);
     while (statement.Next())
@@ -84,7 +84,8 @@ bool HistoryReadable(TDatabase &database) {
     if (!database.HasTable(QStringLiteral("dat_history"))) return false;
     // A table without every column is a damaged history, not one to read.
     try {
-        TBulkStatement probe(database, QString::fromLatin1(kEntryColumns) + QStringLiteral(" where 1=0"));
+        TBulkStatement probe(database, QString::fromLatin1(kEntryColumns) + QStringLiteral(" where 1=0"),
+                             TStatementKind::Read);
         probe.Next();
         return true;
     } catch (const EDatabaseError &) {

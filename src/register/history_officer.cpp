@@ -7,7 +7,8 @@ QString HistoryOfficer(TDatabase &database) {
     // the history's context, a server's is the login role its trigger writes.
     TBulkStatement who(database, database.Kind() == TDatabase::TKind::File
                                      ? QStringLiteral("select who from temp.ruvo_change")
-                                     : QStringLiteral("select session_user"));
+                                     : QStringLiteral("select session_user"),
+                       TStatementKind::Read);
     if (!who.Next()) return {};
     const Variant name = who.Value(0, TFieldType::ftString);
     who.Reset();

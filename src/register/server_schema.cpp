@@ -68,7 +68,8 @@ void UpdateChangeNotice(TDatabase &database) {
 // Only the table's owner may index it: an officer's role is not sent a statement it would be refused.
 bool OwnsTheTable(TDatabase &database) {
     TBulkStatement owner(database, QStringLiteral("select pg_has_role(relowner,'USAGE') from pg_class "
-                                                  "where oid=to_regclass('dat')"));
+                                                  "where oid=to_regclass('dat')"),
+                         TStatementKind::Read);
     const bool owns = owner.Next() && std::get<qint64>(owner.Value(0, TFieldType::ftInteger)) != 0;
     owner.Reset();
     return owns;
@@ -84,7 +85,8 @@ void AddMissingOfficerIndex(TDatabase &database) {
         std::optional<bool> valid;
         {
             TBulkStatement found(
-                database, QStringLiteral("select indisvalid from pg_index where indexrelid=to_regclass(:n)"));
+                database, QStringLiteral("select indisvalid from pg_index where indexrelid=to_regclass(:n)"),
+                TStatementKind::Read);
             found.Bind(0, name);
             if (found.Next()) valid = std::get<qint64>(found.Value(0, TFieldType::ftInteger)) != 0;
             found.Reset();
