@@ -54,10 +54,10 @@ void Save(benchmark::State &state, bool history) {
     SaveAsTheEntryRow(state, *session, kRows);
 }
 
-void Import(benchmark::State &state, bool history) {
+void Import(benchmark::State &state, bool history, const ImportWork &work) {
     Session(true).reset(); // their copies take memory and page cache
     Session(false).reset();
-    const QString file = ImportFile();
+    const QString file = work.file(kRows);
     for (auto _ : state) {
         state.PauseTiming();
         std::shared_ptr<TDatabase> database = CopyOfRegister(QStringLiteral("history-import.sqlite"), history);
@@ -65,7 +65,8 @@ void Import(benchmark::State &state, bool history) {
         options.today = qint64(Date().Value);
         state.ResumeTiming();
         const ImportSummary summary = ImportRegister(*database, file, options);
-        if (summary.added != kImportRows) state.SkipWithError("rows were refused");
+        if (summary.added != work.added || summary.updated != work.updated)
+            state.SkipWithError("the import did not write every row as it should");
     }
 }
 

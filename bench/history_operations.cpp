@@ -42,7 +42,7 @@ constexpr int kOfficers = 20;
 constexpr int kSavesADay = 40;
 constexpr int kWorkingDays = 250;
 constexpr int kImports = 12;
-constexpr int kImportRows = 5000;
+constexpr int kMonthlyImportRows = 5000;
 
 } // namespace
 
@@ -75,10 +75,10 @@ YearOfAnOffice SimulateAYear(TDatabase &database, int rows) {
             }
             transaction.Commit();
         }
-        if (day % (kWorkingDays / kImports) != 0 || year.imported >= kImports * kImportRows) continue;
+        if (day % (kWorkingDays / kImports) != 0 || year.imported >= kImports * kMonthlyImportRows) continue;
         ChangeContext change(database, ChangeVia::Import);
         TTransaction transaction(database);
-        for (int n = 0; n < kImportRows; ++n, ++year.imported) {
+        for (int n = 0; n < kMonthlyImportRows; ++n, ++year.imported) {
             insert.Bind(0, QStringLiteral("93%1").arg(year.imported, 16, 10, QLatin1Char('0')));
             insert.Bind(1, QStringLiteral("年内新登记第%1号商贸有限公司").arg(year.imported));
             insert.Bind(2, QStringLiteral("周%1").arg(QChar(0x4E00 + n % 500)));
@@ -102,11 +102,14 @@ void RegisterHistoryBenchmarkSet(const HistoryBenchmarks &engine, int rows, int 
                                      [save = engine.save, history](benchmark::State &s) { save(s, history); })
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("HistoryImport/" + route + imported).c_str(),
-                                     [import = engine.import, history](benchmark::State &s) { import(s, history); })
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3)
-            ->UseRealTime();
+        for (const auto &[name, work] : {std::pair{"HistoryImport/", &kNewRows}, {"HistoryImportKnown/", &kKnownRows}})
+            benchmark::RegisterBenchmark((name + route + imported).c_str(),
+                                         [import = engine.import, history, work](benchmark::State &s) {
+                                             import(s, history, *work);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3)
+                ->UseRealTime();
     }
     benchmark::RegisterBenchmark(("HistoryYear/ruvo/" + registerRows).c_str(), engine.year)
         ->Unit(benchmark::kMillisecond)

@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "db/query.h"
+#include "import_rows.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -32,10 +33,11 @@ struct YearOfAnOffice {
 YearOfAnOffice SimulateAYear(TDatabase &database, int rows);
 
 // The save, import and year benchmarks of one engine, registered under the names both engines
-// share ("HistorySave/ruvo/…", "…/nohistory/…"), so that their ratios read alike.
+// share ("HistorySave/ruvo/…", "…/nohistory/…"), so that their ratios read alike. The import
+// runs twice: new enterprises ("HistoryImport") and known ones, each changed ("HistoryImportKnown").
 struct HistoryBenchmarks {
     void (*save)(benchmark::State &, bool history);
-    void (*import)(benchmark::State &, bool history);
+    void (*import)(benchmark::State &, bool history, const ImportWork &work);
     void (*year)(benchmark::State &);
 };
 void RegisterHistoryBenchmarkSet(const HistoryBenchmarks &engine, int rows, int importRows);

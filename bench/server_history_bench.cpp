@@ -43,8 +43,8 @@ void Save(benchmark::State &state, bool history) {
     SaveAsTheEntryRow(state, *session, kRows);
 }
 
-void Import(benchmark::State &state, bool history) {
-    const QString file = ImportFile();
+void Import(benchmark::State &state, bool history, const ImportWork &work) {
+    const QString file = work.file(kRows);
     for (auto _ : state) {
         state.PauseTiming();
         std::shared_ptr<TDatabase> database = CopyOfRegister(CopyName("import", history), history);
@@ -52,7 +52,8 @@ void Import(benchmark::State &state, bool history) {
         options.today = qint64(Date().Value);
         state.ResumeTiming();
         const ImportSummary summary = ImportRegister(*database, file, options);
-        if (summary.added != kImportRows) state.SkipWithError("rows were refused");
+        if (summary.added != work.added || summary.updated != work.updated)
+            state.SkipWithError("the import did not write every row as it should");
         state.PauseTiming();
         database.reset();
         DropServerRegister(CopyName("import", history));

@@ -42,18 +42,13 @@ void ImportRecords(TDatabase &database, FoundHeader &found, const ImportOptions 
             ++summary.warned;
             Tell(options.warned, record.line, warning);
         }
-        switch (register_.Write(row)) {
-        case RegisterWrite::Outcome::Added:
-            ++summary.added;
-            break;
-        case RegisterWrite::Outcome::Updated:
-            ++summary.updated;
-            break;
-        case RegisterWrite::Outcome::Unchanged:
-            ++summary.unchanged;
-            break;
-        }
+        register_.Write(row);
     }
+    register_.Finish();
+    const RegisterWrite::Counts &written = register_.Written();
+    summary.added = written.added;
+    summary.updated = written.updated;
+    summary.unchanged = written.unchanged;
     if (options.progress) options.progress(records.TotalWork(), records.TotalWork());
 }
 

@@ -2,6 +2,8 @@
 
 #include "transfer/lost_zeros.h"
 
+#include <algorithm>
+
 namespace {
 
 // Text columns with their place in the width select; the date is not a text.
@@ -16,12 +18,6 @@ constexpr char kAnyLeadingZero[] = "select 1 from dat where substr(qysh,1,1)='0'
 constexpr char kLookup[] =
     "select rowid,qymc,frxm,lxdh,gmrq,gmts,glry,qysh from dat where qysh=:qysh collate nocase limit 1";
 enum LookupColumn { kRow, kQymc, kFrxm, kLxdh, kGmrq, kGmts, kGlry, kQysh };
-constexpr char kInsert[] = "insert into dat(qysh,qymc,frxm,lxdh,gmrq,gmts,glry) "
-                           "values(:qysh,:qymc,:frxm,:lxdh,:gmrq,:gmts,:glry)";
-// Where the register refuses a second row of a tax number (letter case ignored), a new
-// number is written in one step, and a known one, refused by the index, is updated.
-constexpr char kInsertNew[] = "insert or ignore into dat(qysh,qymc,frxm,lxdh,gmrq,gmts,glry) "
-                              "values(:qysh,:qymc,:frxm,:lxdh,:gmrq,:gmts,:glry)";
 // An empty value of the file binds as NULL and leaves the register's value. The stored tax
 // number keeps its spelling. The purchase date is compared with the row as the statement finds
 // it, so that a later date another program saved meanwhile is never moved back.
@@ -30,10 +26,6 @@ constexpr char kUpdate[] =
     "gmrq=case when gmrq is null or gmrq<:gmrq then :gmrq1 else gmrq end,"
     "gmts=(case when gmrq is null or gmrq<:gmrq2 then :gmrq3 else gmrq end-:today)*-1,"
     "glry=coalesce(:glry,glry) where rowid=:row";
-
-Variant TextOrNull(const QString &text) {
-    return text.isEmpty() ? Variant() : Variant(text);
-}
 
 Variant DayOrNull(std::optional<qint64> day) {
     return day ? Variant(TDateTime(double(*day))) : Variant();
@@ -50,8 +42,7 @@ QString StoredText(const TBulkStatement &lookup, int column) {
 RegisterWrite::RegisterWrite(TDatabase &database, qint64 today)
     : today_(today), keyed_(database.HasCaseBlindUniqueKey(QStringLiteral("dat"), QStringLiteral("qysh"))),
       lookup_(database, QString::fromLatin1(kLookup), TStatementKind::Read),
-      insert_(database, QString::fromLatin1(keyed_ ? kInsertNew : kInsert)),
-      update_(database, QString::fromLatin1(kUpdate)) {
+      update_(database, QString::fromLatin1(kUpdate)), batch_(database, keyed_, today) {
     TBulkStatement widths(database, QString::fromLatin1(kWidths), TStatementKind::Read);
     for (int i = 0; i < int(std::size(kTextColumns)); ++i)
         width_[int(kTextColumns[i])] = widths.ColumnSize(i);
@@ -65,6 +56,10 @@ std::optional<QString> RegisterWrite::StoredWithLeadingZeros(const QString &taxN
     const int width = width_[int(ImportColumn::Qysh)];
     const QStringList candidates = WithLeadingZeros(taxNo, width > 0 ? width : kLongestTaxNumber);
     if (candidates.isEmpty()) return std::nullopt;
+    // A row that may be the one waits for its batch: the register is to hold it first.
+    if (batch_.Holds(taxNo) || std::any_of(candidates.begin(), candidates.end(),
+                                           [this](const QString &c) { return batch_.Holds(c); }))
+        WriteBatch();
     // The number as written, when the register knows it, is its own enterprise.
     lookup_.Bind(0, taxNo);
     if (lookup_.Next()) {
@@ -81,26 +76,41 @@ std::optional<QString> RegisterWrite::StoredWithLeadingZeros(const QString &taxN
     return std::nullopt;
 }
 
-RegisterWrite::Outcome RegisterWrite::Write(const ImportRow &given) {
-    if (given[ImportColumn::Qysh].startsWith(QLatin1Char('0'))) anyLeadingZero_ = true;
-    if (keyed_) {
-        BindColumns(insert_, given);
-        insert_.Run();
-        if (insert_.RowsWritten() > 0) return Outcome::Added;
-    }
+void RegisterWrite::Write(const ImportRow &row) {
+    const QString &taxNo = row[ImportColumn::Qysh];
+    if (taxNo.startsWith(QLatin1Char('0'))) anyLeadingZero_ = true;
+    // A second row of a number goes after the first, as the file has them.
+    if (batch_.Holds(taxNo)) WriteBatch();
+    // A keyed register tells a known number by refusing it; otherwise it is looked up first.
+    if (keyed_ || !Merge(row)) batch_.Add(row);
+    if (batch_.Full()) WriteBatch();
+}
+
+void RegisterWrite::Finish() {
+    WriteBatch();
+}
+
+void RegisterWrite::WriteBatch() {
+    const qint64 held = batch_.Size();
+    const std::vector<ImportRow> known = batch_.Write();
+    counts_.added += held - qint64(known.size());
+    for (const ImportRow &row : known)
+        if (!Merge(row)) ++counts_.unchanged; // refused, yet not found: nothing was written
+}
+
+bool RegisterWrite::Merge(const ImportRow &given) {
     lookup_.Bind(0, given[ImportColumn::Qysh]);
-    if (!lookup_.Next()) {
-        BindColumns(insert_, given);
-        insert_.Run();
-        return Outcome::Added;
-    }
+    if (!lookup_.Next()) return false;
     const Variant rowid = lookup_.Value(kRow, TFieldType::ftInteger);
     ImportRow row = given;
     // A telephone a spreadsheet took for a number lost its leading zeros: the stored one stands.
     if (LostLeadingZeros(row[ImportColumn::Lxdh], StoredText(lookup_, kLxdh))) row[ImportColumn::Lxdh].clear();
     const bool same = Unchanged(row);
     lookup_.Reset();
-    if (same) return Outcome::Unchanged;
+    if (same) {
+        ++counts_.unchanged;
+        return true;
+    }
     update_.Bind(0, TextOrNull(row[ImportColumn::Qymc]));
     update_.Bind(1, TextOrNull(row[ImportColumn::Frxm]));
     update_.Bind(2, TextOrNull(row[ImportColumn::Lxdh]));
@@ -110,7 +120,8 @@ RegisterWrite::Outcome RegisterWrite::Write(const ImportRow &given) {
     update_.Bind(8, TextOrNull(row[ImportColumn::Glry]));
     update_.Bind(9, rowid);
     update_.Run();
-    return Outcome::Updated;
+    ++counts_.updated;
+    return true;
 }
 
 // Whether the row the lookup stands on holds already what the file would make of it: each
@@ -133,15 +144,4 @@ bool RegisterWrite::Unchanged(const ImportRow &row) const {
     const std::optional<qint64> count = storedDay ? std::optional(today_ - *storedDay) : std::nullopt;
     const auto *storedCountValue = std::get_if<qint64>(&storedCount);
     return count ? storedCountValue && *storedCountValue == *count : !storedCountValue;
-}
-
-// The seven columns of an insert, the day count reckoned from the date.
-void RegisterWrite::BindColumns(TBulkStatement &statement, const ImportRow &row) {
-    statement.Bind(0, row[ImportColumn::Qysh]);
-    statement.Bind(1, TextOrNull(row[ImportColumn::Qymc]));
-    statement.Bind(2, TextOrNull(row[ImportColumn::Frxm]));
-    statement.Bind(3, TextOrNull(row[ImportColumn::Lxdh]));
-    statement.Bind(4, DayOrNull(row.day));
-    statement.Bind(5, row.day ? Variant(today_ - *row.day) : Variant());
-    statement.Bind(6, TextOrNull(row[ImportColumn::Glry]));
 }

@@ -2,14 +2,18 @@
 
 #include "db/bulk_statement.h"
 #include "transfer/import_row.h"
+#include "transfer/insert_batch.h"
 
 // The import's one way of writing to the register. A row whose tax number the register holds
 // (letter case ignored) takes the file's non-empty columns, keeping its own spelling of the
 // number, its purchase date never moving backwards; a new tax number is appended; every touched
 // row's day count is reckoned from today; a row the file would not change is not written.
+// New rows are written a batch at a time; Finish writes the last.
 class RegisterWrite {
   public:
-    enum class Outcome { Added, Updated, Unchanged };
+    struct Counts {
+        qint64 added = 0, updated = 0, unchanged = 0;
+    };
 
     RegisterWrite(TDatabase &database, qint64 today);
 
@@ -18,15 +22,23 @@ class RegisterWrite {
     // The stored spelling of a number the file wrote without its leading zeros ("12345678901234"
     // for a stored "012345678901234"), as a spreadsheet leaves a number it took for a quantity.
     std::optional<QString> StoredWithLeadingZeros(const QString &taxNo);
-    Outcome Write(const ImportRow &row);
+    void Write(const ImportRow &row);
+    // Writes the rows still waiting for their batch; throws EDatabaseError as Write does.
+    void Finish();
+    // What the rows written so far did to the register.
+    const Counts &Written() const { return counts_; }
 
   private:
+    void WriteBatch();
+    // A row whose tax number the register may hold: false when it holds none.
+    bool Merge(const ImportRow &row);
     bool Unchanged(const ImportRow &row) const;
-    void BindColumns(TBulkStatement &statement, const ImportRow &row);
 
     qint64 today_;
     bool keyed_; // the register refuses a second row of a tax number, letter case ignored
     bool anyLeadingZero_ = false; // some stored tax number starts with 0
-    TBulkStatement lookup_, insert_, update_;
+    TBulkStatement lookup_, update_;
+    InsertBatch batch_;
+    Counts counts_;
     int width_[int(ImportColumn::Count)] = {};
 };

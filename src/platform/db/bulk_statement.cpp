@@ -27,6 +27,10 @@ void TBulkStatement::Run() {
     }
 }
 
+void TBulkStatement::ExpectFewRows() {
+    stmt_->ExpectFewRows();
+}
+
 void TBulkStatement::Reset() {
     stmt_->Reset();
 }

@@ -29,6 +29,8 @@ class TBulkStatement {
     void Run();
     // Rows the statement last run wrote (an insert refused by "or ignore" wrote none).
     qint64 RowsWritten() const;
+    // The result is a few hundred rows at most: a server sends it whole in one answer.
+    void ExpectFewRows();
     // Ends a result early so that the statement can run again.
     void Reset();
     int ColumnCount() const;
