@@ -13,42 +13,26 @@ constexpr char kWidths[] = "select qysh,qymc,frxm,lxdh,glry from dat";
 // Whether any stored number starts with a zero, and so could have lost it on the way: seldom,
 // and without one no line needs looking up for it.
 constexpr char kAnyLeadingZero[] = "select 1 from dat where substr(qysh,1,1)='0' limit 1";
-// As the entry row's lookup: the first row whose tax number matches, letter case ignored, with
-// what it holds, so that a row the file would not change is left unwritten.
-constexpr char kLookup[] =
-    "select rowid,qymc,frxm,lxdh,gmrq,gmts,glry,qysh from dat where qysh=:qysh collate nocase limit 1";
-enum LookupColumn { kRow, kQymc, kFrxm, kLxdh, kGmrq, kGmts, kGlry, kQysh };
-// An empty value of the file binds as NULL and leaves the register's value. The stored tax
-// number keeps its spelling. The purchase date is compared with the row as the statement finds
-// it, so that a later date another program saved meanwhile is never moved back.
-constexpr char kUpdate[] =
-    "update dat set qymc=coalesce(:qymc,qymc),frxm=coalesce(:frxm,frxm),lxdh=coalesce(:lxdh,lxdh),"
-    "gmrq=case when gmrq is null or gmrq<:gmrq then :gmrq1 else gmrq end,"
-    "gmts=(case when gmrq is null or gmrq<:gmrq2 then :gmrq3 else gmrq end-:today)*-1,"
-    "glry=coalesce(:glry,glry) where rowid=:row";
+// The stored spelling of a number, letter case ignored.
+constexpr char kLookup[] = "select qysh from dat where qysh=:qysh collate nocase limit 1";
 
-Variant DayOrNull(std::optional<qint64> day) {
-    return day ? Variant(TDateTime(double(*day))) : Variant();
-}
-
-QString StoredText(const TBulkStatement &lookup, int column) {
-    const Variant stored = lookup.Value(column, TFieldType::ftString);
-    const QString *text = std::get_if<QString>(&stored);
-    return text ? *text : QString();
+QString Key(const QString &taxNo) {
+    return taxNo.toCaseFolded();
 }
 
 } // namespace
 
 RegisterWrite::RegisterWrite(TDatabase &database, qint64 today)
     : today_(today), keyed_(database.HasCaseBlindUniqueKey(QStringLiteral("dat"), QStringLiteral("qysh"))),
-      lookup_(database, QString::fromLatin1(kLookup), TStatementKind::Read),
-      update_(database, QString::fromLatin1(kUpdate)), batch_(database, keyed_, today) {
+      lookup_(database, QString::fromLatin1(kLookup), TStatementKind::Read), known_(database),
+      updates_(database, today), inserts_(database, keyed_, today) {
     TBulkStatement widths(database, QString::fromLatin1(kWidths), TStatementKind::Read);
     for (int i = 0; i < int(std::size(kTextColumns)); ++i)
         width_[int(kTextColumns[i])] = widths.ColumnSize(i);
     TBulkStatement leadingZero(database, QString::fromLatin1(kAnyLeadingZero), TStatementKind::Read);
     anyLeadingZero_ = leadingZero.Next();
     if (anyLeadingZero_) leadingZero.Reset();
+    held_.reserve(kBatchRows);
 }
 
 std::optional<QString> RegisterWrite::StoredWithLeadingZeros(const QString &taxNo) {
@@ -57,8 +41,8 @@ std::optional<QString> RegisterWrite::StoredWithLeadingZeros(const QString &taxN
     const QStringList candidates = WithLeadingZeros(taxNo, width > 0 ? width : kLongestTaxNumber);
     if (candidates.isEmpty()) return std::nullopt;
     // A row that may be the one waits for its batch: the register is to hold it first.
-    if (batch_.Holds(taxNo) || std::any_of(candidates.begin(), candidates.end(),
-                                           [this](const QString &c) { return batch_.Holds(c); }))
+    if (Holds(taxNo) ||
+        std::any_of(candidates.begin(), candidates.end(), [this](const QString &c) { return Holds(c); }))
         WriteBatch();
     // The number as written, when the register knows it, is its own enterprise.
     lookup_.Bind(0, taxNo);
@@ -69,21 +53,25 @@ std::optional<QString> RegisterWrite::StoredWithLeadingZeros(const QString &taxN
     for (const QString &candidate : candidates) {
         lookup_.Bind(0, candidate);
         if (!lookup_.Next()) continue;
-        const QString stored = StoredText(lookup_, kQysh);
+        const Variant stored = lookup_.Value(0, TFieldType::ftString);
         lookup_.Reset();
-        return stored;
+        if (const QString *text = std::get_if<QString>(&stored)) return *text;
     }
     return std::nullopt;
+}
+
+bool RegisterWrite::Holds(const QString &taxNo) const {
+    return heldKeys_.contains(Key(taxNo));
 }
 
 void RegisterWrite::Write(const ImportRow &row) {
     const QString &taxNo = row[ImportColumn::Qysh];
     if (taxNo.startsWith(QLatin1Char('0'))) anyLeadingZero_ = true;
     // A second row of a number goes after the first, as the file has them.
-    if (batch_.Holds(taxNo)) WriteBatch();
-    // A keyed register tells a known number by refusing it; otherwise it is looked up first.
-    if (keyed_ || !Merge(row)) batch_.Add(row);
-    if (batch_.Full()) WriteBatch();
+    if (Holds(taxNo)) WriteBatch();
+    held_.push_back(row);
+    heldKeys_.insert(Key(taxNo));
+    if (int(held_.size()) >= kBatchRows) WriteBatch();
 }
 
 void RegisterWrite::Finish() {
@@ -91,57 +79,49 @@ void RegisterWrite::Finish() {
 }
 
 void RegisterWrite::WriteBatch() {
-    const qint64 held = batch_.Size();
-    const std::vector<ImportRow> known = batch_.Write();
-    counts_.added += held - qint64(known.size());
-    for (const ImportRow &row : known)
-        if (!Merge(row)) ++counts_.unchanged; // refused, yet not found: nothing was written
+    std::vector<ImportRow> added;
+    Merge(held_, &added);
+    held_.clear();
+    heldKeys_.clear();
+    // Another program may have written one of the numbers since the lookup: that row is merged.
+    const std::vector<ImportRow> known = inserts_.Write(added);
+    counts_.added += qint64(added.size() - known.size());
+    Merge(known, nullptr);
 }
 
-bool RegisterWrite::Merge(const ImportRow &given) {
-    lookup_.Bind(0, given[ImportColumn::Qysh]);
-    if (!lookup_.Next()) return false;
-    const Variant rowid = lookup_.Value(kRow, TFieldType::ftInteger);
-    ImportRow row = given;
-    // A telephone a spreadsheet took for a number lost its leading zeros: the stored one stands.
-    if (LostLeadingZeros(row[ImportColumn::Lxdh], StoredText(lookup_, kLxdh))) row[ImportColumn::Lxdh].clear();
-    const bool same = Unchanged(row);
-    lookup_.Reset();
-    if (same) {
-        ++counts_.unchanged;
-        return true;
+void RegisterWrite::Merge(const std::vector<ImportRow> &rows, std::vector<ImportRow> *added) {
+    const std::vector<std::optional<StoredRow>> found = known_.Find(rows);
+    std::vector<RowUpdates::Update> updates;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!found[i]) {
+            if (added)
+                added->push_back(rows[i]);
+            else
+                ++counts_.unchanged; // refused as known, yet not found: nothing was written
+            continue;
+        }
+        ImportRow row = rows[i];
+        // A telephone a spreadsheet took for a number lost its leading zeros: the stored one stands.
+        if (LostLeadingZeros(row[ImportColumn::Lxdh], found[i]->lxdh)) row[ImportColumn::Lxdh].clear();
+        if (Unchanged(row, *found[i]))
+            ++counts_.unchanged;
+        else
+            updates.push_back({found[i]->rowid, std::move(row)});
     }
-    update_.Bind(0, TextOrNull(row[ImportColumn::Qymc]));
-    update_.Bind(1, TextOrNull(row[ImportColumn::Frxm]));
-    update_.Bind(2, TextOrNull(row[ImportColumn::Lxdh]));
-    for (int i = 3; i <= 6; ++i)
-        update_.Bind(i, DayOrNull(row.day));
-    update_.Bind(7, Variant(TDateTime(double(today_))));
-    update_.Bind(8, TextOrNull(row[ImportColumn::Glry]));
-    update_.Bind(9, rowid);
-    update_.Run();
-    ++counts_.updated;
-    return true;
+    updates_.Write(updates);
+    counts_.updated += qint64(updates.size());
 }
 
-// Whether the row the lookup stands on holds already what the file would make of it: each
-// non-empty text, the later of the two dates and the day count from it.
-bool RegisterWrite::Unchanged(const ImportRow &row) const {
-    constexpr std::pair<ImportColumn, int> kStoredTexts[] = {
-        {ImportColumn::Qymc, kQymc}, {ImportColumn::Frxm, kFrxm}, {ImportColumn::Lxdh, kLxdh}, {ImportColumn::Glry, kGlry}};
-    for (const auto &[column, at] : kStoredTexts) {
-        const QString &value = row[column];
-        if (value.isEmpty()) continue;
-        const Variant stored = lookup_.Value(at, TFieldType::ftString);
-        const QString *storedText = std::get_if<QString>(&stored);
-        if (!storedText || *storedText != value) return false;
-    }
-    const Variant storedDate = lookup_.Value(kGmrq, TFieldType::ftDate);
-    std::optional<qint64> storedDay;
-    if (const auto *date = std::get_if<TDateTime>(&storedDate)) storedDay = qint64(date->Value);
-    if (row.day && (!storedDay || *storedDay < *row.day)) return false;
-    const Variant storedCount = lookup_.Value(kGmts, TFieldType::ftInteger);
-    const std::optional<qint64> count = storedDay ? std::optional(today_ - *storedDay) : std::nullopt;
-    const auto *storedCountValue = std::get_if<qint64>(&storedCount);
-    return count ? storedCountValue && *storedCountValue == *count : !storedCountValue;
+// Whether the register holds already what the file would make of the row: each non-empty
+// text, the later of the two dates and the day count from it.
+bool RegisterWrite::Unchanged(const ImportRow &row, const StoredRow &stored) const {
+    const std::pair<ImportColumn, const QString *> texts[] = {{ImportColumn::Qymc, &stored.qymc},
+                                                              {ImportColumn::Frxm, &stored.frxm},
+                                                              {ImportColumn::Lxdh, &stored.lxdh},
+                                                              {ImportColumn::Glry, &stored.glry}};
+    for (const auto &[column, storedText] : texts)
+        if (!row[column].isEmpty() && row[column] != *storedText) return false;
+    if (row.day && (!stored.day || *stored.day < *row.day)) return false;
+    const std::optional<qint64> count = stored.day ? std::optional(today_ - *stored.day) : std::nullopt;
+    return count == stored.count;
 }

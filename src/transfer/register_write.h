@@ -2,13 +2,17 @@
 
 #include "db/bulk_statement.h"
 #include "transfer/import_row.h"
-#include "transfer/insert_batch.h"
+#include "transfer/known_rows.h"
+
+#include <QSet>
 
 // The import's one way of writing to the register. A row whose tax number the register holds
 // (letter case ignored) takes the file's non-empty columns, keeping its own spelling of the
 // number, its purchase date never moving backwards; a new tax number is appended; every touched
 // row's day count is reckoned from today; a row the file would not change is not written.
-// New rows are written a batch at a time; Finish writes the last.
+// Rows are looked up and written a batch at a time, the rows of a batch never sharing a tax
+// number, so that writing them together is writing them one after the other; Finish writes
+// the last batch.
 class RegisterWrite {
   public:
     struct Counts {
@@ -29,16 +33,21 @@ class RegisterWrite {
     const Counts &Written() const { return counts_; }
 
   private:
+    bool Holds(const QString &taxNo) const;
     void WriteBatch();
-    // A row whose tax number the register may hold: false when it holds none.
-    bool Merge(const ImportRow &row);
-    bool Unchanged(const ImportRow &row) const;
+    // Looks the rows up and writes each as an update, as unchanged or (`added`) as new.
+    void Merge(const std::vector<ImportRow> &rows, std::vector<ImportRow> *added);
+    bool Unchanged(const ImportRow &row, const StoredRow &stored) const;
 
     qint64 today_;
     bool keyed_; // the register refuses a second row of a tax number, letter case ignored
     bool anyLeadingZero_ = false; // some stored tax number starts with 0
-    TBulkStatement lookup_, update_;
-    InsertBatch batch_;
+    TBulkStatement lookup_;
+    KnownRows known_;
+    RowUpdates updates_;
+    RowInserts inserts_;
+    std::vector<ImportRow> held_;
+    QSet<QString> heldKeys_;
     Counts counts_;
     int width_[int(ImportColumn::Count)] = {};
 };
