@@ -8,11 +8,12 @@
 // (its transaction) is numbered below zero; `ruvo.named` ("via:op") names an operation, which
 // takes the first transaction that changes `dat` after it was set (`ruvo.named_tx`) and ends
 // with it, so that a save needs no second word to the server to end its operation.
-// Inserts and deletes are written a statement at a time. An update is written row by row, by a
-// trigger on the columns an entry is about: a statement that sets the day count alone (the day's
-// refresh) never reaches it, and a row whose other columns stayed as they were is passed over
-// before the function is called. (Transition tables, as the other two use, would have every
-// refresh step gather and join its rows only to drop them.)
+// Every change is written a statement at a time, from the statement's transition tables: an
+// import's batch of a few hundred rows costs one run of the function, where a trigger for each
+// row would cost each row its own insert into the history. An update whose six columns stayed
+// as they were (the day's refresh, which sets the day count alone) writes nothing; a server
+// cannot fire a trigger with transition tables only for some columns, so the refresh's steps
+// still reach the function, which finds nothing to write (measured: no cost to the refresh).
 const char kServerHistorySchema[] = R"(
 CREATE TABLE IF NOT EXISTS dat_history (
   id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
@@ -65,21 +66,24 @@ BEGIN
     ELSIF TG_OP = 'UPDATE' THEN
       INSERT INTO dat_history (who,via,op,kind,row_key,qysh,old_qysh,new_qysh,old_qymc,new_qymc,
         old_frxm,new_frxm,old_lxdh,new_lxdh,old_gmrq,new_gmrq,old_gmts,new_gmts,old_glry,new_glry)
-      VALUES (session_user, change_via, change_op, 'update', NEW.id, NEW.qysh,
-        CASE WHEN OLD.qysh IS DISTINCT FROM NEW.qysh THEN OLD.qysh END,
-        CASE WHEN OLD.qysh IS DISTINCT FROM NEW.qysh THEN NEW.qysh END,
-        CASE WHEN OLD.qymc IS DISTINCT FROM NEW.qymc THEN OLD.qymc END,
-        CASE WHEN OLD.qymc IS DISTINCT FROM NEW.qymc THEN NEW.qymc END,
-        CASE WHEN OLD.frxm IS DISTINCT FROM NEW.frxm THEN OLD.frxm END,
-        CASE WHEN OLD.frxm IS DISTINCT FROM NEW.frxm THEN NEW.frxm END,
-        CASE WHEN OLD.lxdh IS DISTINCT FROM NEW.lxdh THEN OLD.lxdh END,
-        CASE WHEN OLD.lxdh IS DISTINCT FROM NEW.lxdh THEN NEW.lxdh END,
-        CASE WHEN OLD.gmrq IS DISTINCT FROM NEW.gmrq THEN OLD.gmrq END,
-        CASE WHEN OLD.gmrq IS DISTINCT FROM NEW.gmrq THEN NEW.gmrq END,
-        CASE WHEN OLD.gmts IS DISTINCT FROM NEW.gmts THEN OLD.gmts END,
-        CASE WHEN OLD.gmts IS DISTINCT FROM NEW.gmts THEN NEW.gmts END,
-        CASE WHEN OLD.glry IS DISTINCT FROM NEW.glry THEN OLD.glry END,
-        CASE WHEN OLD.glry IS DISTINCT FROM NEW.glry THEN NEW.glry END);
+      SELECT session_user, change_via, change_op, 'update', n.id, n.qysh,
+        CASE WHEN o.qysh IS DISTINCT FROM n.qysh THEN o.qysh END,
+        CASE WHEN o.qysh IS DISTINCT FROM n.qysh THEN n.qysh END,
+        CASE WHEN o.qymc IS DISTINCT FROM n.qymc THEN o.qymc END,
+        CASE WHEN o.qymc IS DISTINCT FROM n.qymc THEN n.qymc END,
+        CASE WHEN o.frxm IS DISTINCT FROM n.frxm THEN o.frxm END,
+        CASE WHEN o.frxm IS DISTINCT FROM n.frxm THEN n.frxm END,
+        CASE WHEN o.lxdh IS DISTINCT FROM n.lxdh THEN o.lxdh END,
+        CASE WHEN o.lxdh IS DISTINCT FROM n.lxdh THEN n.lxdh END,
+        CASE WHEN o.gmrq IS DISTINCT FROM n.gmrq THEN o.gmrq END,
+        CASE WHEN o.gmrq IS DISTINCT FROM n.gmrq THEN n.gmrq END,
+        CASE WHEN o.gmts IS DISTINCT FROM n.gmts THEN o.gmts END,
+        CASE WHEN o.gmts IS DISTINCT FROM n.gmts THEN n.gmts END,
+        CASE WHEN o.glry IS DISTINCT FROM n.glry THEN o.glry END,
+        CASE WHEN o.glry IS DISTINCT FROM n.glry THEN n.glry END
+      FROM old_rows o JOIN new_rows n ON n.id = o.id
+      WHERE (o.qysh, o.qymc, o.frxm, o.lxdh, o.gmrq, o.glry)
+        IS DISTINCT FROM (n.qysh, n.qymc, n.frxm, n.lxdh, n.gmrq, n.glry);
     ELSE
       INSERT INTO dat_history (who,via,op,kind,row_key,qysh,
         old_qysh,old_qymc,old_frxm,old_lxdh,old_gmrq,old_gmts,old_glry)
@@ -96,10 +100,8 @@ DROP TRIGGER IF EXISTS dat_history_updated ON dat;
 DROP TRIGGER IF EXISTS dat_history_deleted ON dat;
 CREATE TRIGGER dat_history_inserted AFTER INSERT ON dat REFERENCING NEW TABLE AS new_rows
   FOR EACH STATEMENT EXECUTE FUNCTION ruvo_dat_history();
-CREATE TRIGGER dat_history_updated AFTER UPDATE OF qysh,qymc,frxm,lxdh,gmrq,glry ON dat FOR EACH ROW
-  WHEN ((OLD.qysh, OLD.qymc, OLD.frxm, OLD.lxdh, OLD.gmrq, OLD.glry)
-    IS DISTINCT FROM (NEW.qysh, NEW.qymc, NEW.frxm, NEW.lxdh, NEW.gmrq, NEW.glry))
-  EXECUTE FUNCTION ruvo_dat_history();
+CREATE TRIGGER dat_history_updated AFTER UPDATE ON dat REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+  FOR EACH STATEMENT EXECUTE FUNCTION ruvo_dat_history();
 CREATE TRIGGER dat_history_deleted AFTER DELETE ON dat REFERENCING OLD TABLE AS old_rows
   FOR EACH STATEMENT EXECUTE FUNCTION ruvo_dat_history();
 )";

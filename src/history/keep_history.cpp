@@ -51,7 +51,9 @@ struct Found {
     bool table = false;
     bool whole = false; // every column there
     bool triggers = false;
-    bool current = false; // the update's trigger leaves a change of the day count alone
+    // The update's trigger is this version's: on a file it leaves a change of the day count
+    // alone; on a server it is written a statement at a time.
+    bool current = false;
 };
 
 Found LookAtFile(TDatabase &database) {
@@ -80,7 +82,7 @@ Found LookAtServer(TDatabase &database) {
                                                   "and tgname in %1")
                                        .arg(QLatin1String(kTriggerNames))) == 3;
     found.current = Count(engine, QStringLiteral("select count(*) from pg_trigger where tgrelid=to_regclass('dat') "
-                                                 "and tgname='dat_history_updated' and tgtype & 1 = 1")) == 1;
+                                                 "and tgname='dat_history_updated' and tgtype & 1 = 0")) == 1;
     return found;
 }
 

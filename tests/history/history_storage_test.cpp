@@ -175,9 +175,14 @@ TEST_P(HistoryStorage, TheDayCountRefreshIsNoHistoryButAPurchaseDateIs) {
     const QStringList changes = LastChanges();
     ASSERT_EQ(changes.size(), 1);
     EXPECT_TRUE(changes[0].startsWith("gmrq:")) << changes[0].toStdString();
-    // The refresh costs the history nothing: an update of the day count alone never gets to it.
-    EXPECT_FALSE(other.ReachesTheHistory(QStringLiteral("update dat set gmts=gmts+1")));
-    EXPECT_TRUE(other.ReachesTheHistory(QStringLiteral("update dat set gmts=gmts+1, glry='某人'")));
+    // On a file the refresh costs the history nothing: an update of the day count alone never
+    // gets to its trigger. A server's trigger comes once a statement, however many rows it writes.
+    if (reg.Engine() == TEngine::File) {
+        EXPECT_FALSE(other.ReachesTheHistory(QStringLiteral("update dat set gmts=gmts+1")));
+        EXPECT_TRUE(other.ReachesTheHistory(QStringLiteral("update dat set gmts=gmts+1, glry='某人'")));
+    } else {
+        EXPECT_EQ(other.HistoryCalls(QStringLiteral("update dat set gmts=gmts+1, glry='某人'")), 1);
+    }
 }
 
 TEST_P(HistoryStorage, AnImportIsOneOperationAndADryRunLeavesNoTrace) {

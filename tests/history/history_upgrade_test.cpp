@@ -103,28 +103,35 @@ TEST_P(OldRegister, GainsTheHistoryOnFirstOpenAndKeepsEveryoneSChanges) {
     EXPECT_EQ(other.Scalar(QStringLiteral("select count(*) from dat_history")), "2");
 }
 
-// An earlier version's trigger on updates came to every update, the day's refresh too.
-TEST_P(OldRegister, AnEarlierUpdateTriggerIsReplacedAtOpenAndTheRefreshNoLongerReachesIt) {
+// An earlier version's trigger on updates: on a file it came to every update, the day's refresh
+// too; on a server it came once for each row, an import's batch of hundreds of rows included.
+TEST_P(OldRegister, AnEarlierUpdateTriggerIsReplacedAtOpen) {
+    const bool file = GetParam() == TEngine::File;
     Open()->Disconnect();
     {
         OtherProgram other(GetParam(), Target());
-        other.Exec(GetParam() == TEngine::File ? QStringLiteral("DROP TRIGGER dat_history_updated")
-                                               : QStringLiteral("DROP TRIGGER dat_history_updated ON dat"));
-        other.Exec(GetParam() == TEngine::File
-                       ? QStringLiteral("CREATE TRIGGER dat_history_updated AFTER UPDATE ON dat BEGIN "
-                                        "INSERT INTO dat_history (kind,row_key) VALUES ('update',new.rowid); END")
-                       : QStringLiteral("CREATE TRIGGER dat_history_updated AFTER UPDATE ON dat REFERENCING OLD TABLE "
-                                        "AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION "
-                                        "ruvo_dat_history()"));
-        ASSERT_TRUE(other.ReachesTheHistory(QStringLiteral("update dat set gmts=1")));
+        other.Exec(QStringLiteral("INSERT INTO dat (qysh) VALUES ('OLD2')"));
+        other.Exec(file ? QStringLiteral("DROP TRIGGER dat_history_updated")
+                        : QStringLiteral("DROP TRIGGER dat_history_updated ON dat"));
+        other.Exec(file ? QStringLiteral("CREATE TRIGGER dat_history_updated AFTER UPDATE ON dat BEGIN "
+                                         "INSERT INTO dat_history (kind,row_key) VALUES ('update',new.rowid); END")
+                        : QStringLiteral("CREATE TRIGGER dat_history_updated AFTER UPDATE OF qysh,qymc,frxm,lxdh,gmrq,"
+                                         "glry ON dat FOR EACH ROW EXECUTE FUNCTION ruvo_dat_history()"));
+        if (file)
+            ASSERT_TRUE(other.ReachesTheHistory(QStringLiteral("update dat set gmts=1")));
+        else
+            ASSERT_EQ(other.HistoryCalls(QStringLiteral("update dat set glry='某人'")), 2);
     }
     auto database = Open();
     EXPECT_TRUE(HistoryKept(*database));
     OtherProgram other(GetParam(), Target());
-    EXPECT_FALSE(other.ReachesTheHistory(QStringLiteral("update dat set gmts=1")));
+    if (file)
+        EXPECT_FALSE(other.ReachesTheHistory(QStringLiteral("update dat set gmts=1")));
+    else
+        EXPECT_EQ(other.HistoryCalls(QStringLiteral("update dat set glry='某人'")), 1);
     Rename(QStringLiteral("OLD1"), QStringLiteral("新的触发器"));
-    EXPECT_EQ(other.Rows(QStringLiteral("select kind, new_qymc from dat_history")),
-              (std::vector<QStringList>{{QStringLiteral("update"), QStringLiteral("新的触发器")}}));
+    EXPECT_EQ(other.Rows(QStringLiteral("select qysh, new_qymc from dat_history where kind='update'")),
+              (std::vector<QStringList>{{QStringLiteral("OLD1"), QStringLiteral("新的触发器")}}));
 }
 
 TEST_P(OldRegister, ADamagedHistoryTableIsToldOnceAndSavesGoOn) {

@@ -42,12 +42,16 @@ bool OtherProgram::ReachesTheHistory(const QString &update) {
             if (step.at(1) == QLatin1String("Program")) return true;
         return false;
     }
+    return HistoryCalls(update) > 0;
+}
+
+int OtherProgram::HistoryCalls(const QString &update) {
     const QString calls =
         Scalar(QStringLiteral("begin; set local track_functions='pl'; %1; "
                               "select coalesce(pg_stat_get_xact_function_calls('ruvo_dat_history'::regproc), 0)")
                    .arg(update));
     Exec(QStringLiteral("rollback"));
-    return calls != QLatin1String("0");
+    return calls.toInt();
 }
 
 std::vector<QStringList> OtherProgram::Rows(const QString &sql) {

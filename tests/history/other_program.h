@@ -29,6 +29,8 @@ class OtherProgram {
     // Whether `update` gets to the history's trigger at all (it is not made: the server's is
     // rolled back, the file's only planned).
     bool ReachesTheHistory(const QString &update);
+    // How many times `update` calls the server's history function (rolled back; a server only).
+    int HistoryCalls(const QString &update);
 
   private:
     TEngine engine_;
