@@ -14,6 +14,10 @@ constexpr char kEntryColumns[] =
     "old_lxdh,new_lxdh,old_gmrq,new_gmrq,old_gmts,new_gmts,old_glry,new_glry from dat_history";
 constexpr char kTaxNoMatch[] =
     "(qysh=:taxno collate nocase or old_qysh=:taxno collate nocase or new_qysh=:taxno collate nocase)";
+// A file may give a new row the key of one deleted before it: what came before the key's last
+// delete was another row's (the row's own, put back, is found by its tax number).
+constexpr char kOwnKey[] = "(row_key=:key and id>coalesce((select max(id) from dat_history where row_key=:key1 "
+                           "and kind='delete'),0))";
 constexpr int kValuesFrom = 8; // the first old value's place among the selected columns
 
 TFieldType ColumnType(int column) {
@@ -99,11 +103,12 @@ void ForEachHistoryEntry(TDatabase &database, const HistoryFilter &filter,
     std::vector<Variant> params;
     const bool byTaxNo = !filter.taxNo.isEmpty();
     if (filter.rowKey && byTaxNo) {
-        sql += QStringLiteral(" where row_key=:key or ") + QString::fromLatin1(kTaxNoMatch);
-        params = {*filter.rowKey, filter.taxNo, filter.taxNo, filter.taxNo};
+        sql += QStringLiteral(" where ") + QString::fromLatin1(kOwnKey) + QStringLiteral(" or ") +
+               QString::fromLatin1(kTaxNoMatch);
+        params = {*filter.rowKey, *filter.rowKey, filter.taxNo, filter.taxNo, filter.taxNo};
     } else if (filter.rowKey) {
-        sql += QStringLiteral(" where row_key=:key");
-        params = {*filter.rowKey};
+        sql += QStringLiteral(" where ") + QString::fromLatin1(kOwnKey);
+        params = {*filter.rowKey, *filter.rowKey};
     } else if (byTaxNo) {
         sql += QStringLiteral(" where ") + QString::fromLatin1(kTaxNoMatch);
         params = {filter.taxNo, filter.taxNo, filter.taxNo};

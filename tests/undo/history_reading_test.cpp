@@ -73,6 +73,26 @@ TEST_P(HistoryReading, AnEnterprisesEntriesFollowItsTaxNumberAcrossAChangeOfIt) 
     EXPECT_TRUE(ReadHistory(*DefaultDatabase(), other).empty());
 }
 
+// A file gives a new row the key of the last row deleted: that row's entries are not the new one's.
+TEST_P(HistoryReading, AKeyAnotherEnterpriseHadBeforeIsNotPartOfARowsHistory) {
+    ColleagueAdds(QStringLiteral("91X000000000000"), QStringLiteral("别户"), 2);
+    ColleagueAdds(QStringLiteral("91A000000000000"), QStringLiteral("甲"), 2);
+    const qint64 before = KeyOf(QStringLiteral("91A000000000000"));
+    colleague.Exec(QStringLiteral("delete from dat where qysh='91A000000000000'"));
+    ColleagueAdds(QStringLiteral("91B000000000000"), QStringLiteral("乙"), 2);
+    const qint64 key = KeyOf(QStringLiteral("91B000000000000"));
+    if (GetParam() == TEngine::File) ASSERT_EQ(key, before) << "the file gave the key again";
+    const HistoryFilter filter{key, QStringLiteral("91B000000000000"), true};
+    const std::vector<HistoryEntry> entries = ReadHistory(*DefaultDatabase(), filter);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, QStringLiteral("insert"));
+    EXPECT_EQ(entries[0].qysh, QStringLiteral("91B000000000000"));
+    // The deleted enterprise's entries are still read by its tax number.
+    HistoryFilter byNumber;
+    byNumber.taxNo = QStringLiteral("91A000000000000");
+    EXPECT_EQ(ReadHistory(*DefaultDatabase(), byNumber).size(), 2u);
+}
+
 TEST_P(HistoryReading, ARegisterWithoutHistoryIsSaidToHaveNone) {
     ColleagueAdds(QStringLiteral("91A000000000000"), QStringLiteral("甲"), 2);
     Save(ChangeVia::Entry, QStringLiteral("update dat set qymc=:qymc where qysh=:qysh"),
