@@ -86,7 +86,9 @@ TEST_F(MessageFocus, TheBoxGivesTheFocusBackAndAClickIntoAFieldTakesIt) {
     // Typed at once after 确定: into the field that had the focus.
     EXPECT_TRUE(TypedPurchaseSaved()) << "what was typed after the box went nowhere: "
                                       << ruvo->Output().toStdString();
-    EXPECT_EQ(GridInk(QStringLiteral("2_saved")), 0) << "the saved purchase did not reach the grid";
+    // The register holds the save before the grid is painted again: the grid is waited for.
+    EXPECT_TRUE(WaitUntil([&] { return GridInk(QStringLiteral("2_saved")) == 0; }))
+        << "the saved purchase did not reach the grid";
 
     // The focus taken from the window altogether; a click into the field takes it back.
     FocusNowhere();
