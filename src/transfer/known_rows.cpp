@@ -20,7 +20,7 @@ QString UpdateText(int rows) {
                "gmrq=case when gmrq is null or gmrq<v.column5 then v.column5 else gmrq end,"
                "gmts=(case when gmrq is null or gmrq<v.column5 then v.column5 else gmrq end-v.column7)*-1,"
                "glry=coalesce(v.column6,glry) from (values ") +
-           RepeatedRows(QStringLiteral("(cast(? as integer),?,?,?,cast(? as date),?,cast(? as date))"), rows) +
+           RepeatedRows(QStringLiteral("(cast(? as bigint),?,?,?,cast(? as date),?,cast(? as date))"), rows) +
            QStringLiteral(") as v where dat.rowid=v.column1");
 }
 

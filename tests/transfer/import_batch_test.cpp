@@ -133,6 +133,31 @@ TEST_P(ImportBatch, WritesWhatOneRowAfterTheOtherWould) {
     EXPECT_EQ(Entries("update"), expected.updated);
 }
 
+// Keys are 64-bit on both engines: a row whose key is past what 32 bits hold is found and updated.
+class ImportBatchKeys : public OnEachEngine {};
+
+TEST_P(ImportBatchKeys, AKnownRowWhoseKeyIsPastFourBillionIsUpdated) {
+    TempRegister reg(GetParam());
+    if (GetParam() == TEngine::Server)
+        DefaultDatabase()->ExecDirect(QStringLiteral("alter table dat alter column id restart with 5000000000"));
+    reg.AddRow(QStringLiteral("91F00000000000X"), std::nullopt, std::nullopt, QStringLiteral("旧名"));
+    if (GetParam() == TEngine::File) DefaultDatabase()->ExecDirect(QStringLiteral("update dat set rowid=5000000000"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("企业税号,企业名称\n91F00000000000X,新名\n").toUtf8());
+    file.close();
+    ImportOptions options;
+    options.today = qint64(Date().Value);
+    EXPECT_EQ(ImportRegister(*DefaultDatabase(), path, options).updated, 1);
+    EXPECT_EQ(reg.Count(QStringLiteral("select 1 from dat where qymc='新名' and %1=5000000000")
+                            .arg(GetParam() == TEngine::File ? "rowid" : "id")),
+              1);
+}
+
+RUN_ON_EACH_ENGINE(ImportBatchKeys);
+
 std::vector<std::tuple<bool, BatchCase>> AllCases() {
     std::vector<std::tuple<bool, BatchCase>> all;
     for (const bool keyed : {true, false})
