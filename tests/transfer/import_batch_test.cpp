@@ -29,6 +29,20 @@ QStringList Numbered(const char *prefix, int from, int to, const char *name) {
     return lines;
 }
 
+// Imports a CSV file of `text` into the default register, as the officer's import does.
+ImportSummary ImportText(const QString &text, QStringList *refusals = nullptr) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the file");
+    file.write(text.toUtf8());
+    file.close();
+    ImportOptions options;
+    options.today = qint64(Date().Value);
+    if (refusals) options.refused = [refusals](const RefusedLine &line) { *refusals << RefusedLineText(line); };
+    return ImportRegister(*DefaultDatabase(), path, options);
+}
+
 ImportSummary Summary(qint64 added, qint64 updated, qint64 unchanged, qint64 refused = 0) {
     ImportSummary summary;
     summary.added = added;
@@ -85,15 +99,8 @@ class ImportBatch : public CasesOnEachEngine<std::tuple<bool, BatchCase>> {
     const BatchCase &Case() const { return std::get<1>(TheCase()); }
 
     ImportSummary Import() {
-        const QString path = dir.filePath(QStringLiteral("in.csv"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the file");
-        file.write((QStringLiteral("企业税号,企业名称\n") + Case().lines.join(QLatin1Char('\n')) + '\n').toUtf8());
-        file.close();
-        ImportOptions options;
-        options.today = qint64(Date().Value);
-        options.refused = [this](const RefusedLine &line) { refusals << RefusedLineText(line); };
-        return ImportRegister(*DefaultDatabase(), path, options);
+        return ImportText(QStringLiteral("企业税号,企业名称\n") + Case().lines.join(QLatin1Char('\n')) + '\n',
+                          &refusals);
     }
     QStringList Rows() {
         TBulkStatement select(*DefaultDatabase(), QStringLiteral("select qysh, qymc from dat order by qysh"),
@@ -109,7 +116,6 @@ class ImportBatch : public CasesOnEachEngine<std::tuple<bool, BatchCase>> {
                              .arg(QLatin1String(kind)));
     }
 
-    QTemporaryDir dir;
     TempRegister reg;
     QStringList refusals;
 };
@@ -142,15 +148,7 @@ TEST_P(ImportBatchKeys, AKnownRowWhoseKeyIsPastFourBillionIsUpdated) {
         DefaultDatabase()->ExecDirect(QStringLiteral("alter table dat alter column id restart with 5000000000"));
     reg.AddRow(QStringLiteral("91F00000000000X"), std::nullopt, std::nullopt, QStringLiteral("旧名"));
     if (GetParam() == TEngine::File) DefaultDatabase()->ExecDirect(QStringLiteral("update dat set rowid=5000000000"));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("in.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("企业税号,企业名称\n91F00000000000X,新名\n").toUtf8());
-    file.close();
-    ImportOptions options;
-    options.today = qint64(Date().Value);
-    EXPECT_EQ(ImportRegister(*DefaultDatabase(), path, options).updated, 1);
+    EXPECT_EQ(ImportText(QStringLiteral("企业税号,企业名称\n91F00000000000X,新名\n")).updated, 1);
     EXPECT_EQ(reg.Count(QStringLiteral("select 1 from dat where qymc='新名' and %1=5000000000")
                             .arg(GetParam() == TEngine::File ? "rowid" : "id")),
               1);
