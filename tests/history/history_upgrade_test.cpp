@@ -163,9 +163,10 @@ TEST_P(OldRegister, AHistoryTableGoneIsMadeAgainAtTheNextOpen) {
     Open()->Disconnect();
     OtherProgram other(GetParam(), Target());
     other.Exec(QStringLiteral("DROP TABLE dat_history"));
-    if (GetParam() == TEngine::Server)
+    if (GetParam() == TEngine::Server) {
         EXPECT_EQ(other.Failure(QStringLiteral("update dat set glry='赵六' where qysh='OLD1'")), "")
             << "the server's trigger never stops a save";
+    }
     auto database = Open();
     EXPECT_TRUE(HistoryKept(*database));
     Rename(QStringLiteral("OLD1"), QStringLiteral("又有记录"));

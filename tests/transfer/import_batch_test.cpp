@@ -63,14 +63,16 @@ const BatchCase kCases[] = {
      {"91K00000000001X", "91K00000000002X"},
      {"91N00000000001X,新一", "91k00000000001x,改名", "91N00000000002X,新二", "91K00000000002X,旧名"},
      Summary(2, 1, 1),
-     {"91K00000000001X|改名", "91K00000000002X|旧名", "91N00000000001X|新一", "91N00000000002X|新二"}},
+     {"91K00000000001X|改名", "91K00000000002X|旧名", "91N00000000001X|新一", "91N00000000002X|新二"},
+     {}},
     // The later line lost the leading zero of a number the file brought in just before: it is
     // that enterprise again, and so refused as a repeat, not added as another.
     {"ANumberWithoutItsLeadingZeroAfterTheRowThatAddedIt",
      {},
      {"0234567890123456,有零", "234567890123456,没零"},
      Summary(1, 0, 0, 1),
-     {"0234567890123456|有零"}},
+     {"0234567890123456|有零"},
+     {}},
     // Past several batches, and one short, with known rows among the new ones.
     {"ManyBatchesWithKnownRowsAmongThem",
      {"91K00000000001X", "91K00000000002X", "91K00000000003X"},
@@ -129,7 +131,9 @@ TEST_P(ImportBatch, WritesWhatOneRowAfterTheOtherWould) {
     EXPECT_EQ(summary.updated, expected.updated);
     EXPECT_EQ(summary.unchanged, expected.unchanged);
     EXPECT_EQ(summary.refused, expected.refused) << refusals.join(QLatin1Char('\n')).toStdString();
-    if (!Case().rows.isEmpty()) EXPECT_EQ(Rows(), Case().rows);
+    if (!Case().rows.isEmpty()) {
+        EXPECT_EQ(Rows(), Case().rows);
+    }
     EXPECT_EQ(reg.Count(QStringLiteral("select 1 from dat")), Case().stored.size() + expected.added);
     for (const auto &[condition, count] : Case().rowCounts)
         EXPECT_EQ(reg.Count(QStringLiteral("select 1 from dat where %1").arg(QString::fromUtf8(condition))), count)
