@@ -34,10 +34,10 @@ void CheckRegister(TDatabase &database) {
     try {
         hasTable = database.HasTable(QStringLiteral("dat"));
     } catch (const EDatabaseError &error) {
-        throw EDatabaseError(QStringLiteral("The register %1 cannot be read: %2").arg(file, error.Message()),
+        throw EDatabaseError(QStringLiteral("登记簿 %1 读不出来，它可能不是登记簿：%2").arg(file, error.Message()),
                              error.Cause());
     }
-    if (!hasTable) throw EDatabaseError(QStringLiteral("The register %1 holds no table dat").arg(file));
+    if (!hasTable) throw EDatabaseError(QStringLiteral("%1 不是登记簿：里面没有 dat 表").arg(file));
 }
 
 // Registers made before the exact-text and officer indexes get them, as the only changes ever

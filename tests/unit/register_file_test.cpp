@@ -82,10 +82,10 @@ TEST(RegisterFile, AFileThatIsNotARegisterIsRefusedAndLeftAsItWas) {
         std::function<void(const QString &)> make;
         const char *reason;
     } cases[] = {
-        {"text", [](const QString &p) { WriteFile(p, "qysh,qymc\n91110108,公司\n"); }, "cannot be read"},
+        {"text", [](const QString &p) { WriteFile(p, "qysh,qymc\n91110108,公司\n"); }, "读不出来，它可能不是登记簿"},
         {"other tables",
          [](const QString &p) { MakeSqliteFile(p, "create table other (x); insert into other values (1);"); },
-         "holds no table dat"},
+         "不是登记簿：里面没有 dat 表"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +105,7 @@ TEST(RegisterFile, AFileThatIsNotARegisterIsRefusedAndLeftAsItWas) {
                 ADD_FAILURE() << "the statement ran";
             } catch (const EDatabaseError &e) {
                 EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
-                EXPECT_TRUE(e.Message().contains(QLatin1String(c.reason))) << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.reason))) << e.Message().toStdString();
             }
             EXPECT_FALSE(database->Connected());
         }
