@@ -4,8 +4,6 @@
 #include "history_operations.h"
 #include "import_rows.h"
 #include "register/register_file.h"
-#include "sysutils/datetime.h"
-#include "transfer/register_import.h"
 
 #include "db/engine.h"
 
@@ -61,12 +59,8 @@ void Import(benchmark::State &state, bool history, const ImportWork &work) {
     for (auto _ : state) {
         state.PauseTiming();
         std::shared_ptr<TDatabase> database = CopyOfRegister(QStringLiteral("history-import.sqlite"), history);
-        ImportOptions options;
-        options.today = qint64(Date().Value);
         state.ResumeTiming();
-        const ImportSummary summary = ImportRegister(*database, file, options);
-        if (summary.added != work.added || summary.updated != work.updated)
-            state.SkipWithError("the import did not write every row as it should");
+        ImportAsTheOfficer(state, *database, file, work);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "register/statements.h"
 #include "ruvo_operations.h"
 #include "sysutils/datetime.h"
+#include "transfer/register_import.h"
 
 #include "db/bulk_statement.h"
 
@@ -34,6 +35,14 @@ void SaveAsTheEntryRow(benchmark::State &state, HistorySession &s, int rows) {
         s.listing.FieldValues[QStringLiteral("gmts")] = 0;
         s.listing.Post();
     }
+}
+
+void ImportAsTheOfficer(benchmark::State &state, TDatabase &database, const QString &file, const ImportWork &work) {
+    ImportOptions options;
+    options.today = qint64(Date().Value);
+    const ImportSummary summary = ImportRegister(database, file, options);
+    if (summary.added != work.added || summary.updated != work.updated)
+        state.SkipWithError("the import did not write every row as it should");
 }
 
 namespace {

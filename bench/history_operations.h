@@ -23,6 +23,10 @@ struct HistorySession {
 // save changes the row), the row posted.
 void SaveAsTheEntryRow(benchmark::State &state, HistorySession &session, int rows);
 
+// The import of `work` from `file` into `database` under the benchmark's clock, the summary
+// checked: a run that wrote other than it should is an error, not a figure.
+void ImportAsTheOfficer(benchmark::State &state, TDatabase &database, const QString &file, const ImportWork &work);
+
 // An office's year on the register: 20 officers saving 40 enterprises each working day (250
 // days: a new purchase date and day count, one save in ten a new telephone too) and a monthly
 // import of 5,000 new enterprises. Written in batches; what is measured is the history's size.

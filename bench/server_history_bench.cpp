@@ -5,8 +5,6 @@
 #include "register/server_schema.h"
 #include "server_register.h"
 #include "support/raw_connection.h"
-#include "sysutils/datetime.h"
-#include "transfer/register_import.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,12 +46,8 @@ void Import(benchmark::State &state, bool history, const ImportWork &work) {
     for (auto _ : state) {
         state.PauseTiming();
         std::shared_ptr<TDatabase> database = CopyOfRegister(CopyName("import", history), history);
-        ImportOptions options;
-        options.today = qint64(Date().Value);
         state.ResumeTiming();
-        const ImportSummary summary = ImportRegister(*database, file, options);
-        if (summary.added != work.added || summary.updated != work.updated)
-            state.SkipWithError("the import did not write every row as it should");
+        ImportAsTheOfficer(state, *database, file, work);
         state.PauseTiming();
         database.reset();
         DropServerRegister(CopyName("import", history));

@@ -5,13 +5,13 @@
 namespace {
 
 // Each row's place in the batch comes back with what the register holds, so that a stored
-// spelling is matched to its line by the register's own comparison.
+// row is matched to its line by the register's own comparison of tax numbers.
 QString LookupText(int rows) {
-    return QStringLiteral("select v.column1,d.rowid,d.qymc,d.frxm,d.lxdh,d.gmrq,d.gmts,d.glry,d.qysh from (values ") +
+    return QStringLiteral("select v.column1,d.rowid,d.qymc,d.frxm,d.lxdh,d.gmrq,d.gmts,d.glry from (values ") +
            RepeatedRows(QStringLiteral("(cast(? as integer),?)"), rows) +
            QStringLiteral(") as v join dat d on d.qysh=v.column2 collate nocase order by v.column1,d.rowid");
 }
-enum LookupColumn { kPlace, kRow, kQymc, kFrxm, kLxdh, kGmrq, kGmts, kGlry, kQysh };
+enum LookupColumn { kPlace, kRow, kQymc, kFrxm, kLxdh, kGmrq, kGmts, kGlry };
 
 QString UpdateText(int rows) {
     return QStringLiteral(
@@ -60,7 +60,6 @@ std::vector<std::optional<StoredRow>> KnownRows::Find(const std::vector<ImportRo
         if (!place || *place < 0 || *place >= qint64(rows.size()) || found[size_t(*place)]) continue;
         StoredRow &stored = found[size_t(*place)].emplace();
         stored.rowid = Whole(lookup, kRow, TFieldType::ftInteger).value_or(0);
-        stored.qysh = Text(lookup, kQysh);
         stored.qymc = Text(lookup, kQymc);
         stored.frxm = Text(lookup, kFrxm);
         stored.lxdh = Text(lookup, kLxdh);

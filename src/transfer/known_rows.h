@@ -9,7 +9,7 @@
 // What the register holds of a row the file names.
 struct StoredRow {
     qint64 rowid = 0;
-    QString qysh, qymc, frxm, lxdh, glry;
+    QString qymc, frxm, lxdh, glry;
     std::optional<qint64> day;   // the purchase date
     std::optional<qint64> count; // the day count
 };

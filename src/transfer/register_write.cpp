@@ -16,16 +16,13 @@ constexpr char kAnyLeadingZero[] = "select 1 from dat where substr(qysh,1,1)='0'
 // The stored spelling of a number, letter case ignored.
 constexpr char kLookup[] = "select qysh from dat where qysh=:qysh collate nocase limit 1";
 
-QString Key(const QString &taxNo) {
-    return taxNo.toCaseFolded();
-}
-
 } // namespace
 
 RegisterWrite::RegisterWrite(TDatabase &database, qint64 today)
-    : today_(today), keyed_(database.HasCaseBlindUniqueKey(QStringLiteral("dat"), QStringLiteral("qysh"))),
-      lookup_(database, QString::fromLatin1(kLookup), TStatementKind::Read), known_(database),
-      updates_(database, today), inserts_(database, keyed_, today) {
+    : today_(today), lookup_(database, QString::fromLatin1(kLookup), TStatementKind::Read), known_(database),
+      updates_(database, today),
+      // A register that refuses a second row of a tax number (letter case ignored) tells so itself.
+      inserts_(database, database.HasCaseBlindUniqueKey(QStringLiteral("dat"), QStringLiteral("qysh")), today) {
     TBulkStatement widths(database, QString::fromLatin1(kWidths), TStatementKind::Read);
     for (int i = 0; i < int(std::size(kTextColumns)); ++i)
         width_[int(kTextColumns[i])] = widths.ColumnSize(i);
@@ -60,17 +57,14 @@ std::optional<QString> RegisterWrite::StoredWithLeadingZeros(const QString &taxN
     return std::nullopt;
 }
 
-bool RegisterWrite::Holds(const QString &taxNo) const {
-    return heldKeys_.contains(Key(taxNo));
-}
-
 void RegisterWrite::Write(const ImportRow &row) {
     const QString &taxNo = row[ImportColumn::Qysh];
     if (taxNo.startsWith(QLatin1Char('0'))) anyLeadingZero_ = true;
+    const QString key = Key(taxNo);
     // A second row of a number goes after the first, as the file has them.
-    if (Holds(taxNo)) WriteBatch();
+    if (heldKeys_.contains(key)) WriteBatch();
     held_.push_back(row);
-    heldKeys_.insert(Key(taxNo));
+    heldKeys_.insert(key);
     if (int(held_.size()) >= kBatchRows) WriteBatch();
 }
 

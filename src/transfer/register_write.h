@@ -33,14 +33,14 @@ class RegisterWrite {
     const Counts &Written() const { return counts_; }
 
   private:
-    bool Holds(const QString &taxNo) const;
+    bool Holds(const QString &taxNo) const { return heldKeys_.contains(Key(taxNo)); }
+    static QString Key(const QString &taxNo) { return taxNo.toCaseFolded(); }
     void WriteBatch();
     // Looks the rows up and writes each as an update, as unchanged or (`added`) as new.
     void Merge(const std::vector<ImportRow> &rows, std::vector<ImportRow> *added);
     bool Unchanged(const ImportRow &row, const StoredRow &stored) const;
 
     qint64 today_;
-    bool keyed_; // the register refuses a second row of a tax number, letter case ignored
     bool anyLeadingZero_ = false; // some stored tax number starts with 0
     TBulkStatement lookup_;
     KnownRows known_;
